@@ -1,0 +1,30 @@
+// The component registry's layout: fixed key texts and the class identifier
+// text that names component keys.
+#pragma once
+
+#include "QXServices.h"
+#include "registry/bounded_text.h"
+
+namespace qx {
+
+constexpr const char kVendorKey[] = "SOFTWARE\\Lorvane\\";
+constexpr const char kComponentRoot[] = "SOFTWARE\\Lorvane\\Component Installed\\";
+constexpr const char kCategoryKey[] = "SOFTWARE\\Lorvane\\Component Installed\\Category\\";
+
+// The braced 38-character text and its terminator.
+struct ClassIdText {
+    char text[39];
+};
+
+// QXConvertCLSIDToString with capacity 39.
+QXINTRFCRESULT MakeClassIdText(REFCLSID classId, ClassIdText& out);
+
+// "SOFTWARE\Lorvane\Component Installed\{...}" for a class identifier text.
+KeyPath ComponentKeyPath(const ClassIdText& classId);
+
+// Hands a composed text (length + 1 bytes with its terminator) to a caller's
+// buffer: a null buffer asks for the size, a small one gets the size and
+// QXINTRFC_BUFFER_TOO_SMALL, a large enough one the text (size untouched).
+QXINTRFCRESULT DeliverText(const char* text, DWORD sizeWithTerminator, char* buffer, DWORD capacity, DWORD* needed);
+
+}  // namespace qx

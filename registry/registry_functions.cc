@@ -1,0 +1,32 @@
+// The exported registry primitives: thin translations of the workers' results.
+#include "registry/registry_workers.h"
+#include "registry/result_codes.h"
+
+using namespace qx;
+
+extern "C" QXINTRFCRESULT WINAPI QXGetRegistryStringValueData(HKEY root, const char* subkey, const char* valueName,
+                                                               char* buffer, DWORD capacity, DWORD* needed) {
+    return kTextReadResults(ReadRegistryStringValue(root, subkey, valueName, buffer, capacity, needed));
+}
+
+extern "C" QXINTRFCRESULT WINAPI QXSetRegistryStringValueData(HKEY root, const char* subkey, const char* valueName,
+                                                               const char* text) {
+    return kWriteResults(WriteRegistryStringValue(root, subkey, valueName, text));
+}
+
+extern "C" QXINTRFCRESULT WINAPI QXAddRegistryKey(HKEY root, const char* subkey) {
+    return kWriteResults(CreateRegistryKey(root, subkey));
+}
+
+extern "C" QXINTRFCRESULT WINAPI QXDeleteRegistryValueName(HKEY root, const char* subkey, const char* valueName) {
+    return kWriteResults(DeleteRegistryValue(root, subkey, valueName));
+}
+
+extern "C" QXINTRFCRESULT WINAPI QXDeleteRegistryKey(HKEY root, const char* subkey) {
+    return kWriteResults(DeleteRegistryKeyTree(root, subkey));
+}
+
+extern "C" QXINTRFCRESULT WINAPI QXCopyRegistryKey(HKEY sourceRoot, HKEY destinationRoot, const char* sourceSubkey,
+                                                    const char* destinationSubkey) {
+    return kWriteResults(CopyRegistryKeyTree(sourceRoot, destinationRoot, sourceSubkey, destinationSubkey));
+}

@@ -1,0 +1,179 @@
+#include "registry/registry_workers.h"
+
+#include "common/unique_handle.h"
+
+#include <cstring>
+#include <vector>
+
+namespace qx {
+namespace {
+
+LONG OpenKey(HKEY root, const char* subkey, REGSAM access, UniqueHKey& key) {
+    return RegOpenKeyExA(root, subkey, 0, access, key.put());
+}
+
+LONG CreateKey(HKEY root, const char* subkey, UniqueHKey& key) {
+    return RegCreateKeyExA(root, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, key.put(), nullptr);
+}
+
+}  // namespace
+
+DWORD RegistryTypeOf(QXVALUETYPE type) {
+    switch (type) {
+    case QXVALUETYPE_BINARY: return REG_BINARY;
+    case QXVALUETYPE_DWORD: return REG_DWORD;
+    case QXVALUETYPE_STRING: return REG_SZ;
+    default: return REG_NONE;
+    }
+}
+
+QXVALUETYPE ValueTypeOf(DWORD registryType) {
+    switch (registryType) {
+    case REG_BINARY: return QXVALUETYPE_BINARY;
+    case REG_DWORD: return QXVALUETYPE_DWORD;
+    case REG_SZ: return QXVALUETYPE_STRING;
+    default: return QXVALUETYPE_OTHER;
+    }
+}
+
+LONG ReadRegistryStringValue(HKEY root, const char* subkey, const char* name, char* buffer, DWORD capacity,
+                             DWORD* needed) {
+    UniqueHKey key;
+    LONG rc = OpenKey(root, subkey, KEY_READ, key);
+    if (rc != ERROR_SUCCESS) return rc;
+
+    DWORD type = REG_NONE;
+    DWORD size = buffer ? capacity : 0;
+    rc = RegQueryValueExA(key.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
+    if (rc == ERROR_MORE_DATA) {
+        if (needed) *needed = size + 1;
+        return rc;
+    }
+    if (rc != ERROR_SUCCESS) return rc;
+    if (!buffer) {
+        if (needed) *needed = size + 1;
+        return ERROR_SUCCESS;
+    }
+    if (type != REG_SZ) return ERROR_BADDB;
+    // A text stored without its terminator gets one when there is room.
+    if (size < capacity && (size == 0 || buffer[size - 1] != '\0')) buffer[size] = '\0';
+    return ERROR_SUCCESS;
+}
+
+LONG ReadRegistryText(HKEY root, const char* subkey, const char* name, char* buffer, DWORD capacity) {
+    if (!buffer || capacity == 0) return ERROR_INVALID_PARAMETER;
+    LONG rc = ReadRegistryStringValue(root, subkey, name, buffer, capacity, nullptr);
+    if (rc != ERROR_SUCCESS) return rc;
+    if (!std::memchr(buffer, '\0', capacity)) return ERROR_MORE_DATA;
+    return ERROR_SUCCESS;
+}
+
+LONG WriteRegistryStringValue(HKEY root, const char* subkey, const char* name, const char* text) {
+    if (!text) return ERROR_INVALID_PARAMETER;
+    UniqueHKey key;
+    LONG rc = CreateKey(root, subkey, key);
+    if (rc != ERROR_SUCCESS) return rc;
+    return RegSetValueExA(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                          static_cast<DWORD>(std::strlen(text) + 1));
+}
+
+LONG ReadRegistryValue(HKEY root, const char* subkey, const char* name, QXVALUETYPE* type, void* data, DWORD capacity,
+                       DWORD* size) {
+    UniqueHKey key;
+    LONG rc = OpenKey(root, subkey, KEY_READ, key);
+    if (rc != ERROR_SUCCESS) return rc;
+
+    DWORD registryType = REG_NONE;
+    DWORD stored = data ? capacity : 0;
+    rc = RegQueryValueExA(key.get(), name, nullptr, &registryType, static_cast<BYTE*>(data), &stored);
+    if (rc == ERROR_MORE_DATA) {
+        if (size) *size = stored;
+        return rc;
+    }
+    if (rc != ERROR_SUCCESS) return rc;
+    if (size) *size = stored;
+    if (data && type) *type = ValueTypeOf(registryType);
+    return ERROR_SUCCESS;
+}
+
+LONG WriteRegistryValue(HKEY root, const char* subkey, const char* name, QXVALUETYPE type, const void* data,
+                        DWORD size) {
+    UniqueHKey key;
+    LONG rc = CreateKey(root, subkey, key);
+    if (rc != ERROR_SUCCESS) return rc;
+    return RegSetValueExA(key.get(), name, 0, RegistryTypeOf(type), static_cast<const BYTE*>(data), size);
+}
+
+LONG CreateRegistryKey(HKEY root, const char* subkey) {
+    UniqueHKey key;
+    return CreateKey(root, subkey, key);
+}
+
+LONG DeleteRegistryValue(HKEY root, const char* subkey, const char* name) {
+    UniqueHKey key;
+    LONG rc = OpenKey(root, subkey, KEY_ALL_ACCESS, key);
+    if (rc != ERROR_SUCCESS) return rc;
+    return RegDeleteValueA(key.get(), name);
+}
+
+LONG DeleteRegistryKeyTree(HKEY root, const char* subkey) {
+    if (!subkey || !*subkey) return ERROR_BADKEY;
+    {
+        UniqueHKey key;
+        LONG rc = OpenKey(root, subkey, KEY_ALL_ACCESS, key);
+        if (rc != ERROR_SUCCESS) return rc;
+        char name[1024];
+        for (;;) {
+            DWORD length = sizeof name;
+            rc = RegEnumKeyExA(key.get(), 0, name, &length, nullptr, nullptr, nullptr, nullptr);
+            if (rc == ERROR_NO_MORE_ITEMS) break;
+            if (rc != ERROR_SUCCESS) return rc;
+            rc = DeleteRegistryKeyTree(key.get(), name);
+            if (rc != ERROR_SUCCESS) return rc;
+        }
+    }
+    return RegDeleteKeyA(root, subkey);
+}
+
+LONG CopyRegistryKeyTree(HKEY sourceRoot, HKEY destinationRoot, const char* sourceSubkey,
+                         const char* destinationSubkey) {
+    UniqueHKey destination;
+    LONG rc = CreateKey(destinationRoot, destinationSubkey, destination);
+    if (rc != ERROR_SUCCESS) return rc;
+    UniqueHKey source;
+    rc = OpenKey(sourceRoot, sourceSubkey, KEY_READ, source);
+    if (rc != ERROR_SUCCESS) return rc;
+
+    DWORD longestSubkey = 0, longestValueName = 0, largestData = 0;
+    rc = RegQueryInfoKeyA(source.get(), nullptr, nullptr, nullptr, nullptr, &longestSubkey, nullptr, nullptr,
+                          &longestValueName, &largestData, nullptr, nullptr);
+    if (rc != ERROR_SUCCESS) return rc;
+
+    std::vector<char> subkeyName(longestSubkey + 1);
+    for (DWORD index = 0;; ++index) {
+        DWORD length = static_cast<DWORD>(subkeyName.size());
+        if (RegEnumKeyExA(source.get(), index, subkeyName.data(), &length, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS)
+            break;
+        rc = CopyRegistryKeyTree(source.get(), destination.get(), subkeyName.data(), subkeyName.data());
+        if (rc != ERROR_SUCCESS) return rc;
+    }
+
+    std::vector<char> valueName(longestValueName + 1);
+    std::vector<BYTE> data(largestData + 1);
+    for (DWORD index = 0;; ++index) {
+        DWORD nameLength = static_cast<DWORD>(valueName.size());
+        DWORD dataSize = largestData;
+        if (RegEnumValueA(source.get(), index, valueName.data(), &nameLength, nullptr, nullptr, data.data(),
+                          &dataSize) != ERROR_SUCCESS)
+            return ERROR_SUCCESS;
+        // The type is read again by name, as the copy has always done.
+        DWORD type = REG_NONE;
+        rc = RegQueryValueExA(source.get(), valueName.data(), nullptr, &type, nullptr, nullptr);
+        if (rc != ERROR_SUCCESS) return rc;
+        rc = RegSetValueExA(destination.get(), valueName.data(), 0, type, data.data(), dataSize);
+        if (rc != ERROR_SUCCESS) return rc;
+    }
+}
+
+}  // namespace qx

@@ -1,0 +1,140 @@
+#include "testing/registry_sandbox.h"
+
+#include <objbase.h>
+
+#include <cstdio>
+
+namespace qxtest {
+namespace {
+
+const char kSandboxParent[] = "Software\\QXTestSandbox";
+
+HKEY CreateKey(HKEY root, const std::string& path) {
+    HKEY key = nullptr;
+    LONG rc = RegCreateKeyExA(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr);
+    if (rc != ERROR_SUCCESS) {
+        ADD_FAILURE() << "RegCreateKeyExA(" << path << ") failed: " << rc;
+        return nullptr;
+    }
+    return key;
+}
+
+}  // namespace
+
+void RegistrySandbox::SetUp() {
+    char name[128];
+    std::snprintf(name, sizeof name, "%s\\%lu-%lu-%s", kSandboxParent, GetCurrentProcessId(), GetTickCount(),
+                  GuidText(NewGuid()).c_str());
+    scratch_path_ = name;
+    machine_ = CreateKey(HKEY_CURRENT_USER, scratch_path_ + "\\HKLM");
+    user_ = CreateKey(HKEY_CURRENT_USER, scratch_path_ + "\\HKCU");
+    ASSERT_NE(machine_, nullptr);
+    ASSERT_NE(user_, nullptr);
+    ASSERT_EQ(RegOverridePredefKey(HKEY_LOCAL_MACHINE, machine_), ERROR_SUCCESS);
+    ASSERT_EQ(RegOverridePredefKey(HKEY_CURRENT_USER, user_), ERROR_SUCCESS);
+}
+
+void RegistrySandbox::TearDown() {
+    RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
+    RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
+    if (machine_) RegCloseKey(machine_);
+    if (user_) RegCloseKey(user_);
+    machine_ = user_ = nullptr;
+    if (!scratch_path_.empty()) RegDeleteTreeA(HKEY_CURRENT_USER, scratch_path_.c_str());
+}
+
+bool KeyExists(HKEY root, const std::string& path) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    return true;
+}
+
+std::optional<RawValue> ReadRaw(HKEY root, const std::string& path, const char* name) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
+    RawValue value;
+    DWORD size = 0;
+    LONG rc = RegQueryValueExA(key, name, nullptr, &value.type, nullptr, &size);
+    if (rc == ERROR_SUCCESS) {
+        value.bytes.resize(size);
+        rc = RegQueryValueExA(key, name, nullptr, &value.type, value.bytes.data(), &size);
+        value.bytes.resize(size);
+    }
+    RegCloseKey(key);
+    if (rc != ERROR_SUCCESS) return std::nullopt;
+    return value;
+}
+
+std::optional<std::string> ReadString(HKEY root, const std::string& path, const char* name) {
+    auto raw = ReadRaw(root, path, name);
+    if (!raw || raw->type != REG_SZ) return std::nullopt;
+    std::string text(raw->bytes.begin(), raw->bytes.end());
+    while (!text.empty() && text.back() == '\0') text.pop_back();
+    return text;
+}
+
+std::optional<DWORD> ReadDword(HKEY root, const std::string& path, const char* name) {
+    auto raw = ReadRaw(root, path, name);
+    if (!raw || raw->type != REG_DWORD || raw->bytes.size() != sizeof(DWORD)) return std::nullopt;
+    DWORD value;
+    memcpy(&value, raw->bytes.data(), sizeof value);
+    return value;
+}
+
+void WriteRaw(HKEY root, const std::string& path, const char* name, DWORD type, const void* data, DWORD size) {
+    HKEY key = CreateKey(root, path);
+    if (!key) return;
+    LONG rc = RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size);
+    RegCloseKey(key);
+    if (rc != ERROR_SUCCESS) ADD_FAILURE() << "RegSetValueExA(" << path << ") failed: " << rc;
+}
+
+void WriteString(HKEY root, const std::string& path, const char* name, const std::string& text) {
+    WriteRaw(root, path, name, REG_SZ, text.c_str(), static_cast<DWORD>(text.size() + 1));
+}
+
+void WriteDword(HKEY root, const std::string& path, const char* name, DWORD value) {
+    WriteRaw(root, path, name, REG_DWORD, &value, sizeof value);
+}
+
+std::vector<std::string> SubkeyNames(HKEY root, const std::string& path) {
+    std::vector<std::string> names;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return names;
+    char name[1024];
+    for (DWORD i = 0;; ++i) {
+        DWORD size = sizeof name;
+        if (RegEnumKeyExA(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        names.emplace_back(name, size);
+    }
+    RegCloseKey(key);
+    return names;
+}
+
+int ValueCount(HKEY root, const std::string& path) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return -1;
+    DWORD values = 0;
+    RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr, nullptr,
+                     nullptr);
+    RegCloseKey(key);
+    return static_cast<int>(values);
+}
+
+std::string GuidText(const GUID& guid) {
+    char text[64];
+    std::snprintf(text, sizeof text, "{%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", guid.Data1, guid.Data2,
+                  guid.Data3, guid.Data4[0], guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4],
+                  guid.Data4[5], guid.Data4[6], guid.Data4[7]);
+    return text;
+}
+
+GUID NewGuid() {
+    GUID guid;
+    if (FAILED(CoCreateGuid(&guid))) ADD_FAILURE() << "CoCreateGuid failed";
+    return guid;
+}
+
+}  // namespace qxtest

@@ -1,0 +1,52 @@
+// Test fixture that redirects HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER of
+// this process to fresh scratch keys, so no test touches the prefix's real
+// hives and tests can run in parallel.
+#pragma once
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qxtest {
+
+class RegistrySandbox : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The real keys that stand in for the two hives (for raw inspection).
+    HKEY machine_scratch() const { return machine_; }
+    HKEY user_scratch() const { return user_; }
+
+private:
+    std::string scratch_path_;
+    HKEY machine_ = nullptr;
+    HKEY user_ = nullptr;
+};
+
+// Raw registry helpers for arranging and checking state, independent of the
+// code under test.
+bool KeyExists(HKEY root, const std::string& path);
+std::optional<std::string> ReadString(HKEY root, const std::string& path, const char* name);
+std::optional<DWORD> ReadDword(HKEY root, const std::string& path, const char* name);
+// Type and bytes of a value; nullopt when it is missing.
+struct RawValue {
+    DWORD type = REG_NONE;
+    std::vector<BYTE> bytes;
+};
+std::optional<RawValue> ReadRaw(HKEY root, const std::string& path, const char* name);
+void WriteRaw(HKEY root, const std::string& path, const char* name, DWORD type, const void* data, DWORD size);
+void WriteString(HKEY root, const std::string& path, const char* name, const std::string& text);
+void WriteDword(HKEY root, const std::string& path, const char* name, DWORD value);
+std::vector<std::string> SubkeyNames(HKEY root, const std::string& path);
+int ValueCount(HKEY root, const std::string& path);
+
+// "{XXXXXXXX-...}" in upper case, as key names hold it.
+std::string GuidText(const GUID& guid);
+GUID NewGuid();
+
+}  // namespace qxtest
