@@ -1,0 +1,214 @@
+#include "QXServices.h"
+#include "testing/registry_sandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using qxtest::GuidText;
+using qxtest::KeyExists;
+using qxtest::NewGuid;
+using qxtest::ReadDword;
+using qxtest::ReadRaw;
+using qxtest::ReadString;
+using qxtest::SubkeyNames;
+using qxtest::WriteDword;
+using qxtest::WriteRaw;
+using qxtest::WriteString;
+
+const std::string kVendor = "SOFTWARE\\Lorvane";
+const std::string kRoot = kVendor + "\\Component Installed";
+const std::string kCategories = kRoot + "\\Category";
+
+class ComponentRegistration : public qxtest::RegistrySandbox {
+protected:
+    void SetUp() override {
+        RegistrySandbox::SetUp();
+        module_ = GetModuleHandleA("EffectManager.dll");
+        ASSERT_NE(module_, nullptr);
+        char path[MAX_PATH];
+        ASSERT_GT(GetModuleFileNameA(module_, path, MAX_PATH), 0u);
+        modulePath_ = path;
+    }
+
+    std::string Component(const CLSID& id) const { return kRoot + "\\" + GuidText(id); }
+    std::string Entry(const std::string& category, const CLSID& id) const {
+        return kCategories + "\\" + category + "\\" + GuidText(id);
+    }
+
+    // -1: absent; 0: registered without a count; k: registered with count k.
+    long long StateOf(const CLSID& id) const {
+        if (!KeyExists(HKEY_LOCAL_MACHINE, Component(id))) return -1;
+        auto count = ReadDword(HKEY_LOCAL_MACHINE, Component(id), "RefCount");
+        return count ? static_cast<long long>(*count) : 0;
+    }
+
+    HMODULE module_ = nullptr;
+    std::string modulePath_;
+    CLSID id_ = NewGuid();
+};
+
+TEST_F(ComponentRegistration, RefusedArgumentsWriteNothing) {
+    const std::string overlong(1100, 'c');
+    EXPECT_EQ(QXRegisterServer(nullptr, id_, "Name", nullptr, nullptr, nullptr), QXINTRFC_INVALID_ARGUMENT);
+    EXPECT_EQ(QXRegisterServerEx(nullptr, id_, "Name", nullptr, nullptr, nullptr, 1), QXINTRFC_INVALID_ARGUMENT);
+    EXPECT_EQ(QXRegisterServer(module_, id_, "Name", "", nullptr, nullptr), QXINTRFC_INVALID_ARGUMENT);
+    // A handle the loader does not know has no path to store.
+    EXPECT_EQ(QXRegisterServer(reinterpret_cast<HMODULE>(0x10), id_, "Name", nullptr, nullptr, nullptr),
+              QXINTRFC_INVALID_ARGUMENT);
+    // The first write fails before creating anything.
+    EXPECT_EQ(QXRegisterServer(module_, id_, nullptr, "CATEGORY_Effect", nullptr, nullptr), QXINTRFC_REGISTRY_ERROR);
+    // A category entry path that would not fit is refused before the component key is written.
+    EXPECT_EQ(QXRegisterServer(module_, id_, "Name", overlong.c_str(), nullptr, nullptr), QXINTRFC_REGISTRY_ERROR);
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kVendor));
+}
+
+TEST_F(ComponentRegistration, PlainRegistrationStoresFullPathAndCategoryEntry) {
+    ASSERT_EQ(QXRegisterServer(module_, id_, "Echo", "CATEGORY_Effect", "r1", "r2"), QXINTRFC_OK);
+    EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, Component(id_), nullptr), "Echo");
+    EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, Component(id_), "File"), modulePath_);
+    EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, Entry("CATEGORY_Effect", id_), nullptr), "Echo");
+    EXPECT_FALSE(ReadRaw(HKEY_LOCAL_MACHINE, Component(id_), "RefCount"));
+    auto raw = ReadRaw(HKEY_LOCAL_MACHINE, Component(id_), nullptr);
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(raw->bytes.size(), 5u) << "stored with its terminator";
+
+    // Again, under a new name and without a category: overwritten, nothing added.
+    const CLSID other = NewGuid();
+    ASSERT_EQ(QXRegisterServer(module_, id_, "Echo 2", nullptr, nullptr, nullptr), QXINTRFC_OK);
+    ASSERT_EQ(QXRegisterServer(module_, other, "Alone", nullptr, nullptr, nullptr), QXINTRFC_OK);
+    EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, Component(id_), nullptr), "Echo 2");
+    EXPECT_EQ(SubkeyNames(HKEY_LOCAL_MACHINE, kCategories + "\\CATEGORY_Effect").size(), 1u);
+    EXPECT_EQ(qxtest::ValueCount(HKEY_LOCAL_MACHINE, Component(other)), 2);
+}
+
+TEST_F(ComponentRegistration, CountedRegistrationStoresFileNameAndCounts) {
+    ASSERT_EQ(QXRegisterServerEx(module_, id_, "Echo", nullptr, nullptr, nullptr, 1), QXINTRFC_OK);
+    EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, Component(id_), "File"), "EffectManager.dll");
+    EXPECT_EQ(ReadDword(HKEY_LOCAL_MACHINE, Component(id_), "RefCount"), 1u);
+    ASSERT_EQ(QXRegisterServerEx(module_, id_, "Echo", nullptr, nullptr, nullptr, -7), QXINTRFC_OK);
+    EXPECT_EQ(ReadDword(HKEY_LOCAL_MACHINE, Component(id_), "RefCount"), 2u);
+}
+
+// Every transition of a record: absent, uncounted, count k.
+TEST_F(ComponentRegistration, RecordStatesFollowRegistrationsAndRemovals) {
+    enum Op { Plain, Counted, Remove };
+    struct Step {
+        Op op;
+        long long state;
+    };
+    const std::vector<std::vector<Step>> sequences = {
+        {{Plain, 0}, {Plain, 0}, {Remove, -1}, {Remove, -1}},
+        {{Counted, 1}, {Counted, 2}, {Plain, 2}, {Remove, 1}, {Remove, -1}},
+        {{Plain, 0}, {Counted, 1}, {Remove, -1}},
+        {{Counted, 1}, {Remove, -1}, {Counted, 1}},
+        {{Remove, -1}},
+    };
+    for (size_t s = 0; s < sequences.size(); ++s) {
+        const CLSID id = NewGuid();
+        for (size_t i = 0; i < sequences[s].size(); ++i) {
+            const Step& step = sequences[s][i];
+            QXINTRFCRESULT result = step.op == Remove
+                                        ? QXUnregisterServer(id, nullptr, nullptr, nullptr)
+                                        : QXRegisterServerEx(module_, id, "C", nullptr, nullptr, nullptr, step.op == Counted);
+            EXPECT_EQ(result, QXINTRFC_OK) << "sequence " << s << ", step " << i;
+            EXPECT_EQ(StateOf(id), step.state) << "sequence " << s << ", step " << i;
+        }
+    }
+}
+
+TEST_F(ComponentRegistration, LastRemovalPrunesEmptyKeysUpToTheVendorKey) {
+    ASSERT_EQ(QXRegisterServerEx(module_, id_, "Echo", "CATEGORY_Effect", nullptr, nullptr, 1), QXINTRFC_OK);
+    ASSERT_EQ(QXRegisterServerEx(module_, id_, "Echo", "CATEGORY_Effect", nullptr, nullptr, 1), QXINTRFC_OK);
+    WriteString(HKEY_CURRENT_USER, Component(id_) + "\\Object ID Map", "obj", "{x}");
+    WriteString(HKEY_LOCAL_MACHINE, Component(id_) + "\\Object ID Map", "obj", "{x}");
+
+    ASSERT_EQ(QXUnregisterServer(id_, "CATEGORY_Effect", nullptr, nullptr), QXINTRFC_OK);
+    EXPECT_EQ(StateOf(id_), 1);
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, Entry("CATEGORY_Effect", id_)));
+    EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, Component(id_), "File"), "EffectManager.dll");
+
+    ASSERT_EQ(QXUnregisterServer(id_, "CATEGORY_Effect", nullptr, nullptr), QXINTRFC_OK);
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kVendor));
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE")) << "pruning stops at the vendor key";
+    EXPECT_EQ(ReadString(HKEY_CURRENT_USER, Component(id_) + "\\Object ID Map", "obj"), "{x}")
+        << "the per-user part is not touched";
+}
+
+TEST_F(ComponentRegistration, PruningKeepsKeysThatStillHoldSomething) {
+    struct Case {
+        const char* what;
+        std::string neighbour;  // a key (with a value) that must survive, with its parents
+        std::string kept;       // the deepest key that has to remain
+    };
+    const CLSID other = NewGuid();
+    const Case cases[] = {
+        {"another member of the category", Entry("CATEGORY_Effect", other), kCategories + "\\CATEGORY_Effect"},
+        {"another category", kCategories + "\\CATEGORY_Other", kCategories},
+        {"another component", Component(other), kRoot},
+        {"another key of the vendor", kVendor + "\\Other Product", kVendor},
+    };
+    for (const Case& c : cases) {
+        WriteString(HKEY_LOCAL_MACHINE, c.neighbour, "v", "x");
+        ASSERT_EQ(QXRegisterServer(module_, id_, "Echo", "CATEGORY_Effect", nullptr, nullptr), QXINTRFC_OK) << c.what;
+        ASSERT_EQ(QXUnregisterServer(id_, "CATEGORY_Effect", nullptr, nullptr), QXINTRFC_OK) << c.what;
+        EXPECT_EQ(StateOf(id_), -1) << c.what;
+        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, Entry("CATEGORY_Effect", id_))) << c.what;
+        EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, c.neighbour)) << c.what;
+        EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, c.kept)) << c.what;
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, kVendor.c_str());
+    }
+}
+
+TEST_F(ComponentRegistration, RemovalNamingAnotherCategoryKeepsTheComponent) {
+    ASSERT_EQ(QXRegisterServer(module_, id_, "Echo", "CATEGORY_Effect", nullptr, nullptr), QXINTRFC_OK);
+    EXPECT_EQ(QXUnregisterServer(id_, "CATEGORY_Other", nullptr, nullptr), QXINTRFC_REGISTRY_ERROR);
+    EXPECT_EQ(StateOf(id_), 0);
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, Entry("CATEGORY_Effect", id_)));
+
+    // Without a category the component goes and its entry stays behind.
+    EXPECT_EQ(QXUnregisterServer(id_, nullptr, nullptr, nullptr), QXINTRFC_OK);
+    EXPECT_EQ(StateOf(id_), -1);
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, Entry("CATEGORY_Effect", id_)));
+}
+
+TEST_F(ComponentRegistration, RemovalRefusesBadCategoryAndChangesNothing) {
+    const std::string overlong(1100, 'c');
+    ASSERT_EQ(QXRegisterServerEx(module_, id_, "Echo", nullptr, nullptr, nullptr, 1), QXINTRFC_OK);
+    EXPECT_EQ(QXUnregisterServer(id_, "", nullptr, nullptr), QXINTRFC_INVALID_ARGUMENT);
+    EXPECT_EQ(QXUnregisterServer(id_, overlong.c_str(), nullptr, nullptr), QXINTRFC_REGISTRY_ERROR);
+    EXPECT_EQ(StateOf(id_), 1);
+}
+
+// Counts that registration never writes: a stored 0 or another type is no count.
+TEST_F(ComponentRegistration, UnusableCountIsNoCount) {
+    const DWORD zero = 0;
+    const BYTE shortCount[] = {5, 0};
+    struct Case {
+        const char* what;
+        DWORD type;
+        const void* data;
+        DWORD size;
+    } cases[] = {
+        {"REG_DWORD 0", REG_DWORD, &zero, 4},
+        {"REG_SZ \"3\"", REG_SZ, "3", 2},
+        {"REG_BINARY of 2 bytes", REG_BINARY, shortCount, 2},
+    };
+    for (const Case& c : cases) {
+        const CLSID id = NewGuid();
+        ASSERT_EQ(QXRegisterServer(module_, id, "C", nullptr, nullptr, nullptr), QXINTRFC_OK);
+        WriteRaw(HKEY_LOCAL_MACHINE, Component(id), "RefCount", c.type, c.data, c.size);
+        EXPECT_EQ(QXUnregisterServer(id, nullptr, nullptr, nullptr), QXINTRFC_OK) << c.what;
+        EXPECT_EQ(StateOf(id), -1) << c.what << ": the record is removed";
+
+        ASSERT_EQ(QXRegisterServer(module_, id, "C", nullptr, nullptr, nullptr), QXINTRFC_OK);
+        WriteRaw(HKEY_LOCAL_MACHINE, Component(id), "RefCount", c.type, c.data, c.size);
+        ASSERT_EQ(QXRegisterServerEx(module_, id, "C", nullptr, nullptr, nullptr, 1), QXINTRFC_OK);
+        EXPECT_EQ(StateOf(id), 1) << c.what << ": counting starts again at 1";
+    }
+}
+
+}  // namespace
