@@ -1,0 +1,95 @@
+// Object identifiers by name, kept in each component's object map for the
+// machine and for the user, with the machine's map as the one that wins.
+#include "registry/registry_workers.h"
+#include "settings/object_name_search.h"
+#include "settings/settings_paths.h"
+#include "settings/settings_results.h"
+
+using namespace qx;
+
+namespace {
+
+// Only a 16-byte binary value is an identifier; anything else under the name
+// counts as no entry, so a damaged entry is replaced instead of handed out.
+LONG ReadMapEntry(HKEY root, const char* mapPath, const char* objectName, GUID& id) {
+    GUID value;
+    QXVALUETYPE type = QXVALUETYPE_OTHER;
+    DWORD size = 0;
+    LONG rc = ReadRegistryValue(root, mapPath, objectName, &type, &value, sizeof value, &size);
+    if (rc != ERROR_SUCCESS) return rc;
+    if (type != QXVALUETYPE_BINARY || size != sizeof value) return ERROR_BADDB;
+    id = value;
+    return ERROR_SUCCESS;
+}
+
+LONG WriteMapEntry(HKEY root, const char* mapPath, const char* objectName, const GUID& id) {
+    return WriteRegistryValue(root, mapPath, objectName, QXVALUETYPE_BINARY, &id, sizeof id);
+}
+
+// The user's settings of `from` merge into those of `to`; the user's entry and
+// the old settings go only once the copy has succeeded, so nothing is lost.
+void MoveUserSettings(const ClassIdText& component, const char* mapPath, const char* objectName, const GUID& from,
+                      const GUID& to) {
+    ClassIdText fromText, toText;
+    if (MakeObjectIdText(from, fromText) != QXINTRFC_OK || MakeObjectIdText(to, toText) != QXINTRFC_OK) return;
+    KeyPath source = ObjectKeyPath(component, fromText);
+    KeyPath destination = ObjectKeyPath(component, toText);
+    if (CopyRegistryKeyTree(HKEY_CURRENT_USER, HKEY_CURRENT_USER, source.c_str(), destination.c_str()) !=
+        ERROR_SUCCESS)
+        return;
+    DeleteRegistryValue(HKEY_CURRENT_USER, mapPath, objectName);
+    DeleteRegistryKeyTree(HKEY_CURRENT_USER, source.c_str());
+}
+
+}  // namespace
+
+extern "C" QXINTRFCRESULT WINAPI QXGenerateObjectID(REFCLSID classId, const char* objectName, GUID* objectId,
+                                                     BOOL newIdentifier) {
+    ClassIdText component;
+    QXINTRFCRESULT result = MakeClassIdText(classId, component);
+    if (result != QXINTRFC_OK) return result;
+    if (!objectId) return kObjectIdResults(ERROR_INVALID_PARAMETER);
+    KeyPath map = ObjectMapPath(component);
+
+    GUID machineId, userId;
+    const bool inMachineMap = ReadMapEntry(HKEY_LOCAL_MACHINE, map.c_str(), objectName, machineId) == ERROR_SUCCESS;
+    const bool inUserMap = ReadMapEntry(HKEY_CURRENT_USER, map.c_str(), objectName, userId) == ERROR_SUCCESS;
+
+    GUID id = GUID_NULL;
+    if (inMachineMap) {
+        id = machineId;
+        if (inUserMap && !IsEqualGUID(machineId, userId))
+            MoveUserSettings(component, map.c_str(), objectName, userId, machineId);
+    } else if (inUserMap) {
+        // Promote the user's identifier as soon as the machine's map can take it.
+        id = userId;
+        if (WriteMapEntry(HKEY_LOCAL_MACHINE, map.c_str(), objectName, id) == ERROR_SUCCESS)
+            DeleteRegistryValue(HKEY_CURRENT_USER, map.c_str(), objectName);
+    }
+    if ((inMachineMap || inUserMap) && !newIdentifier) {
+        *objectId = id;
+        return QXINTRFC_OK;
+    }
+
+    GUID fresh;
+    if (FAILED(CoCreateGuid(&fresh))) return QXINTRFC_REGISTRY_ERROR;
+    LONG rc = WriteMapEntry(HKEY_LOCAL_MACHINE, map.c_str(), objectName, fresh);
+    if (rc != ERROR_SUCCESS) rc = WriteMapEntry(HKEY_CURRENT_USER, map.c_str(), objectName, fresh);
+    if (rc == ERROR_SUCCESS) *objectId = fresh;
+    return kObjectIdResults(rc);
+}
+
+extern "C" QXINTRFCRESULT WINAPI QXGetObjectKey(REFCLSID classId, REFGUID objectId, char* buffer, DWORD capacity,
+                                                 DWORD* needed) {
+    ClassIdText component;
+    QXINTRFCRESULT result = MakeClassIdText(classId, component);
+    if (result != QXINTRFC_OK) return result;
+    KeyPath map = ObjectMapPath(component);
+
+    result = kObjectKeyResults(FindObjectName(HKEY_LOCAL_MACHINE, map.c_str(), buffer, capacity, needed,
+                                              QXVALUETYPE_BINARY, &objectId, sizeof objectId));
+    // Found, too small or denied is the answer; anything else asks the user's map.
+    if (result != QXINTRFC_REGISTRY_ERROR) return result;
+    return kObjectKeyResults(FindObjectName(HKEY_CURRENT_USER, map.c_str(), buffer, capacity, needed,
+                                            QXVALUETYPE_BINARY, &objectId, sizeof objectId));
+}
