@@ -1,0 +1,90 @@
+#include "settings/ini_workers.h"
+
+#include <cstring>
+#include <vector>
+
+namespace qx {
+namespace {
+
+// The platform builds a full path from the name; a name that cannot fit one
+// is refused rather than handed on.
+bool FileNameTooLong(const char* fileName) { return strnlen(fileName, MAX_PATH) >= MAX_PATH; }
+
+// Reads through a private buffer of 1024 bytes doubled up to 16384. A result
+// that reaches `size - cutMargin` may have been cut, so it is read again.
+LONG ReadProfile(const char* fileName, const char* section, const char* key, DWORD cutMargin,
+                 std::vector<char>& text, DWORD& count) {
+    DWORD size = 1024;
+    for (int attempt = 0; attempt < 5; ++attempt, size *= 2) {
+        text.resize(size);
+        DWORD read = GetPrivateProfileStringA(section, key, "", text.data(), size, fileName);
+        if (read == 0) return ERROR_BADDB;
+        if (read < size - cutMargin) {
+            count = read;
+            return ERROR_SUCCESS;
+        }
+    }
+    return ERROR_BADDB;
+}
+
+LONG Deliver(const std::vector<char>& text, DWORD sizeWithTerminator, char* buffer, DWORD capacity, DWORD* needed) {
+    if (!buffer) {
+        if (needed) *needed = sizeWithTerminator;
+        return ERROR_SUCCESS;
+    }
+    if (capacity < sizeWithTerminator) {
+        if (needed) *needed = sizeWithTerminator;
+        return ERROR_MORE_DATA;
+    }
+    std::memcpy(buffer, text.data(), sizeWithTerminator);
+    return ERROR_SUCCESS;
+}
+
+LONG WriteProfile(const char* fileName, const char* section, const char* key, const char* value) {
+    if (FileNameTooLong(fileName)) return ERROR_FILENAME_EXCED_RANGE;
+    if (WritePrivateProfileStringA(section, key, value, fileName)) return ERROR_SUCCESS;
+    // A failure that left no error number must still read as a failure.
+    DWORD error = GetLastError();
+    return error != ERROR_SUCCESS ? static_cast<LONG>(error) : ERROR_WRITE_FAULT;
+}
+
+}  // namespace
+
+LONG WriteIniValue(const char* fileName, const char* section, const char* key, const char* value) {
+    if (!fileName || !section || !key || !value) return ERROR_INVALID_PARAMETER;
+    return WriteProfile(fileName, section, key, value);
+}
+
+LONG DeleteIniKey(const char* fileName, const char* section, const char* key) {
+    if (!fileName || !section || !key) return ERROR_INVALID_PARAMETER;
+    return WriteProfile(fileName, section, key, nullptr);
+}
+
+LONG DeleteIniSection(const char* fileName, const char* section) {
+    if (!fileName || !section) return ERROR_INVALID_PARAMETER;
+    return WriteProfile(fileName, section, nullptr, nullptr);
+}
+
+LONG ReadIniValue(const char* fileName, const char* section, const char* key, char* buffer, DWORD capacity,
+                  DWORD* needed) {
+    if (!fileName || !section || !key) return ERROR_INVALID_PARAMETER;
+    if (FileNameTooLong(fileName)) return ERROR_FILENAME_EXCED_RANGE;
+    std::vector<char> text;
+    DWORD count = 0;
+    LONG rc = ReadProfile(fileName, section, key, 1, text, count);
+    if (rc != ERROR_SUCCESS) return rc;
+    return Deliver(text, count + 1, buffer, capacity, needed);
+}
+
+LONG ReadIniKeyNames(const char* fileName, const char* section, char* buffer, DWORD capacity, DWORD* needed) {
+    if (!fileName || !section) return ERROR_INVALID_PARAMETER;
+    if (FileNameTooLong(fileName)) return ERROR_FILENAME_EXCED_RANGE;
+    std::vector<char> text;
+    DWORD count = 0;
+    // The count leaves out the list's final zero; the margin of two keeps room for it.
+    LONG rc = ReadProfile(fileName, section, nullptr, 2, text, count);
+    if (rc != ERROR_SUCCESS) return rc;
+    return Deliver(text, count + 1, buffer, capacity, needed);
+}
+
+}  // namespace qx
