@@ -1,0 +1,284 @@
+#include "QXServices.h"
+#include "common/unique_handle.h"
+#include "testing/modules/test_component/test_component_control.h"
+#include "testing/registry_sandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using qxtest::GuidText;
+using qxtest::NewGuid;
+using qxtest::WriteRaw;
+using qxtest::WriteString;
+
+const char kComponentModule[] = "qx_test_component.dll";
+const char kPinnedModule[] = "qx_test_component_pinned.dll";
+const char kNoClassObjectModule[] = "qx_no_class_object.dll";
+const std::string kRoot = "SOFTWARE\\Lorvane\\Component Installed\\";
+
+std::string HostFolder() {
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string folder(path);
+    return folder.substr(0, folder.find_last_of('\\'));
+}
+
+bool IsLoaded(const char* module) { return GetModuleHandleA(module) != nullptr; }
+
+template <typename Fn>
+Fn Control(HMODULE module, const char* name) {
+    Fn fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+    EXPECT_NE(fn, nullptr) << name;
+    return fn;
+}
+
+// An outer object for aggregation; the factory refuses it without using it.
+struct OuterObject : IUnknown {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+};
+
+// Holds a load of the test component of its own, to switch it and read its
+// counters; whether the system still holds loads shows once that is given back.
+class ComponentInstantiation : public qxtest::RegistrySandbox {
+protected:
+    void SetUp() override {
+        RegistrySandbox::SetUp();
+        Hold();
+        Control<TestComponentResetFn>(hold_.get(), "TestComponentReset")();
+    }
+    void TearDown() override {
+        if (hold_) setCanUnloadNow_(S_OK);
+        QXFreeUnusedLibraries();
+        hold_.reset();
+        RegistrySandbox::TearDown();
+    }
+
+    // A module loaded afresh starts with its defaults; one still loaded keeps its settings.
+    void Hold() {
+        hold_.reset(LoadLibraryA((HostFolder() + "\\" + kComponentModule).c_str()));
+        ASSERT_TRUE(hold_);
+        setClassObjectMode_ = Control<TestComponentSetClassObjectModeFn>(hold_.get(), "TestComponentSetClassObjectMode");
+        setCreateMode_ = Control<TestComponentSetCreateModeFn>(hold_.get(), "TestComponentSetCreateMode");
+        setCanUnloadNow_ = Control<TestComponentSetCanUnloadNowFn>(hold_.get(), "TestComponentSetCanUnloadNow");
+        getCounters_ = Control<TestComponentGetCountersFn>(hold_.get(), "TestComponentGetCounters");
+    }
+    // Gives back the test's own load: true when the module stays loaded.
+    bool StillLoadedWithoutTestHold() {
+        hold_.reset();
+        return IsLoaded(kComponentModule);
+    }
+    TestComponentCounters Counters() {
+        TestComponentCounters counters;
+        getCounters_(&counters);
+        return counters;
+    }
+
+    CLSID Register(const std::string& file) {
+        CLSID id = NewGuid();
+        WriteString(HKEY_LOCAL_MACHINE, kRoot + GuidText(id), "File", file);
+        return id;
+    }
+    std::string FullPath(const char* module) { return HostFolder() + "\\" + module; }
+
+    qx::UniqueModule hold_;
+    TestComponentSetClassObjectModeFn setClassObjectMode_ = nullptr;
+    TestComponentSetCreateModeFn setCreateMode_ = nullptr;
+    TestComponentSetCanUnloadNowFn setCanUnloadNow_ = nullptr;
+    TestComponentGetCountersFn getCounters_ = nullptr;
+};
+
+TEST_F(ComponentInstantiation, CreatesTheObjectThroughTheModulesFactoryWhateverTheContext) {
+    const CLSID id = Register(FullPath(kComponentModule));
+    for (DWORD context : {0ul, static_cast<DWORD>(CLSCTX_INPROC_SERVER), 0xFFFFFFFFul}) {
+        IUnknown* object = reinterpret_cast<IUnknown*>(0xdeadbeef);
+        ASSERT_EQ(QXCreateInstance(id, nullptr, context, IID_ITestComponentObject, reinterpret_cast<void**>(&object)),
+                  QXINTRFC_OK)
+            << "context " << context;
+        ASSERT_NE(object, nullptr);
+        TestComponentCounters counters = Counters();
+        EXPECT_TRUE(IsEqualCLSID(counters.lastClassId, id));
+        EXPECT_TRUE(IsEqualIID(counters.lastFactoryIid, IID_IClassFactory));
+        EXPECT_EQ(counters.factoriesLive, 0) << "the factory is released";
+        EXPECT_EQ(counters.objectsLive, 1);
+        object->Release();
+        EXPECT_EQ(Counters().objectsLive, 0);
+    }
+    // Three creations, three loads kept; one pass gives them all back.
+    EXPECT_EQ(Counters().factoriesMade, 3);
+    QXFreeUnusedLibraries();
+    EXPECT_EQ(Counters().canUnloadCalls, 3) << "asked once per entry";
+    EXPECT_FALSE(StillLoadedWithoutTestHold());
+}
+
+TEST_F(ComponentInstantiation, FreeUnusedKeepsModulesUntilTheyMayUnload) {
+    QXFreeUnusedLibraries();  // an empty list: nothing asked
+    EXPECT_EQ(Counters().canUnloadCalls, 0);
+
+    const CLSID id = Register(FullPath(kComponentModule));
+    for (int i = 0; i < 2; ++i) {
+        IUnknown* object = nullptr;
+        ASSERT_EQ(QXCreateInstance(id, nullptr, 0, IID_IUnknown, reinterpret_cast<void**>(&object)), QXINTRFC_OK);
+        object->Release();
+    }
+    setCanUnloadNow_(S_FALSE);
+    QXFreeUnusedLibraries();
+    EXPECT_EQ(Counters().canUnloadCalls, 2);
+    ASSERT_TRUE(StillLoadedWithoutTestHold()) << "S_FALSE keeps both entries";
+
+    Hold();  // the module was not unloaded: its settings and counters stand
+    EXPECT_EQ(Counters().canUnloadCalls, 2);
+    setCanUnloadNow_(S_OK);
+    QXFreeUnusedLibraries();
+    EXPECT_EQ(Counters().canUnloadCalls, 4);
+    QXFreeUnusedLibraries();
+    EXPECT_EQ(Counters().canUnloadCalls, 4) << "both entries left the list";
+    EXPECT_FALSE(StillLoadedWithoutTestHold());
+}
+
+TEST_F(ComponentInstantiation, ModuleWithoutCanUnloadNowIsNeverFreed) {
+    const CLSID id = Register(FullPath(kPinnedModule));
+    IUnknown* object = nullptr;
+    ASSERT_EQ(QXCreateInstance(id, nullptr, 0, IID_IUnknown, reinterpret_cast<void**>(&object)), QXINTRFC_OK);
+    object->Release();
+    QXFreeUnusedLibraries();
+    QXFreeUnusedLibraries();
+    EXPECT_TRUE(IsLoaded(kPinnedModule));
+}
+
+// Each failure after the load gives the load back and leaves the caller's pointer null.
+TEST_F(ComponentInstantiation, FailuresOfTheModuleGiveBackItsLoad) {
+    OuterObject outer;
+    IID unsupported = IID_IDispatch;
+    struct Case {
+        const char* what;
+        int classObjectMode;
+        int createMode;
+        IUnknown* outer;
+        const IID* iid;
+        QXINTRFCRESULT expected;
+        LONG factoriesMade;
+    } cases[] = {
+        {"DllGetClassObject fails", kFailClassObject, kGiveObject, nullptr, &IID_IUnknown, QXINTRFC_GETCLASSOBJ_FAILED, 0},
+        {"DllGetClassObject gives no factory", kSucceedWithoutFactory, kGiveObject, nullptr, &IID_IUnknown,
+         QXINTRFC_GETCLASSOBJ_FAILED, 0},
+        {"aggregation refused", kGiveFactory, kGiveObject, &outer, &IID_IUnknown, QXINTRFC_CREATE_INSTANCE_FAILED, 1},
+        {"interface not served", kGiveFactory, kGiveObject, nullptr, &unsupported, QXINTRFC_CREATE_INSTANCE_FAILED, 1},
+        {"CreateInstance gives no object", kGiveFactory, kSucceedWithoutObject, nullptr, &IID_IUnknown,
+         QXINTRFC_CREATE_INSTANCE_FAILED, 1},
+    };
+    const CLSID id = Register(FullPath(kComponentModule));
+    for (const Case& c : cases) {
+        Hold();
+        setClassObjectMode_(c.classObjectMode);
+        setCreateMode_(c.createMode);
+        void* object = reinterpret_cast<void*>(0xdeadbeef);
+        EXPECT_EQ(QXCreateInstance(id, c.outer, 0, *c.iid, &object), c.expected) << c.what;
+        EXPECT_EQ(object, nullptr) << c.what;
+        TestComponentCounters counters = Counters();
+        EXPECT_EQ(counters.factoriesMade, c.factoriesMade) << c.what;
+        EXPECT_EQ(counters.factoriesLive, 0) << c.what << ": the factory is released";
+        EXPECT_EQ(counters.objectsLive, 0) << c.what;
+        EXPECT_FALSE(StillLoadedWithoutTestHold()) << c.what << ": the module is freed";
+    }
+}
+
+TEST_F(ComponentInstantiation, ModulesThatCannotServeAreNotKept) {
+    const CLSID noClassObject = Register(FullPath(kNoClassObjectModule));
+    void* object = reinterpret_cast<void*>(0xdeadbeef);
+    EXPECT_EQ(QXCreateInstance(noClassObject, nullptr, 0, IID_IUnknown, &object), QXINTRFC_ENTRY_POINT_MISSING);
+    EXPECT_EQ(object, nullptr);
+    EXPECT_FALSE(IsLoaded(kNoClassObjectModule));
+
+    const CLSID missingFile = Register(HostFolder() + "\\qx_no_such_module.dll");
+    object = reinterpret_cast<void*>(0xdeadbeef);
+    EXPECT_EQ(QXCreateInstance(missingFile, nullptr, 0, IID_IUnknown, &object), QXINTRFC_LOAD_LIBRARY_FAILED);
+    EXPECT_EQ(object, nullptr);
+
+    EXPECT_EQ(QXCreateInstance(noClassObject, nullptr, 0, IID_IUnknown, nullptr), QXINTRFC_INVALID_ARGUMENT);
+    EXPECT_FALSE(IsLoaded(kNoClassObjectModule));
+}
+
+TEST_F(ComponentInstantiation, UnusableFileIsNotFoundAndNothingIsLoaded) {
+    const std::string overlong(300, 'f');
+    const std::string unterminated(260, 'f');
+    const std::string longBareName = std::string(250, 'n') + ".dll";
+    struct Case {
+        const char* what;
+        DWORD type;  // REG_NONE: no "File" at all
+        std::string bytes;
+        bool componentKey;
+    } cases[] = {
+        {"no component key", REG_NONE, "", false},
+        {"no File value", REG_NONE, "", true},
+        {"File of type REG_EXPAND_SZ", REG_EXPAND_SZ, FullPath(kComponentModule) + '\0', true},
+        {"File of type REG_BINARY", REG_BINARY, FullPath(kComponentModule) + '\0', true},
+        {"File longer than the path buffer", REG_SZ, overlong + '\0', true},
+        {"File filling the buffer without a terminator", REG_SZ, unterminated, true},
+        {"empty File", REG_SZ, std::string(1, '\0'), true},
+        {"bare name too long for the host folder", REG_SZ, longBareName + '\0', true},
+    };
+    for (const Case& c : cases) {
+        const CLSID id = NewGuid();
+        const std::string key = kRoot + GuidText(id);
+        if (c.componentKey) WriteString(HKEY_LOCAL_MACHINE, key, nullptr, "friendly");
+        if (c.type != REG_NONE)
+            WriteRaw(HKEY_LOCAL_MACHINE, key, "File", c.type, c.bytes.data(), static_cast<DWORD>(c.bytes.size()));
+        void* object = reinterpret_cast<void*>(0xdeadbeef);
+        EXPECT_EQ(QXCreateInstance(id, nullptr, 0, IID_IUnknown, &object), QXINTRFC_NOT_FOUND) << c.what;
+        EXPECT_EQ(object, nullptr) << c.what;
+        EXPECT_EQ(Counters().factoriesMade, 0) << c.what;
+    }
+}
+
+// A bare "File" is looked up in the host executable's folder only; a path
+// with a folder, even a relative one, goes to the loader as it is.
+TEST_F(ComponentInstantiation, BareFileNameIsTakenFromTheHostFolder) {
+    IUnknown* object = nullptr;
+    ASSERT_EQ(QXCreateInstance(Register(kComponentModule), nullptr, 0, IID_IUnknown, reinterpret_cast<void**>(&object)),
+              QXINTRFC_OK);
+    object->Release();
+    EXPECT_EQ(Counters().factoriesMade, 1);
+
+    // A copy that only the current folder holds: found under its relative
+    // path, not found under its bare name.
+    char temp[MAX_PATH];
+    ASSERT_GT(GetTempPathA(MAX_PATH, temp), 0u);
+    const std::string folder = std::string(temp) + "qxtest-" + GuidText(NewGuid());
+    const std::string copyName = "qx_copied_component_" + std::to_string(GetCurrentProcessId()) + ".dll";
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA((folder + "\\sub").c_str(), nullptr));
+    ASSERT_TRUE(CopyFileA(FullPath(kComponentModule).c_str(), (folder + "\\" + copyName).c_str(), TRUE));
+    ASSERT_TRUE(CopyFileA(FullPath(kComponentModule).c_str(), (folder + "\\sub\\" + copyName).c_str(), TRUE));
+    char previous[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, previous);
+    ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str()));
+
+    object = reinterpret_cast<IUnknown*>(0xdeadbeef);
+    EXPECT_EQ(QXCreateInstance(Register(copyName), nullptr, 0, IID_IUnknown, reinterpret_cast<void**>(&object)),
+              QXINTRFC_LOAD_LIBRARY_FAILED);
+    EXPECT_EQ(object, nullptr);
+    EXPECT_EQ(QXCreateInstance(Register("sub\\" + copyName), nullptr, 0, IID_IUnknown,
+                               reinterpret_cast<void**>(&object)),
+              QXINTRFC_OK);
+    ASSERT_NE(object, nullptr);
+    object->Release();
+    EXPECT_TRUE(IsLoaded((folder + "\\sub\\" + copyName).c_str()));
+
+    SetCurrentDirectoryA(previous);
+    QXFreeUnusedLibraries();
+    EXPECT_FALSE(IsLoaded((folder + "\\sub\\" + copyName).c_str()));
+    DeleteFileA((folder + "\\sub\\" + copyName).c_str());
+    DeleteFileA((folder + "\\" + copyName).c_str());
+    RemoveDirectoryA((folder + "\\sub").c_str());
+    RemoveDirectoryA(folder.c_str());
+}
+
+}  // namespace
