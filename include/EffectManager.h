@@ -1,0 +1,23 @@
+/*
+ * Everything a C++ host of EffectManager.dll uses: the flat service
+ * functions, the component framework contract, the effect messages, the
+ * effect manager component and the framework's exception family.
+ *
+ * Compile with -I include -I effects/framework and link libEffectManager.dll.a,
+ * libVemCore.vem.a and libVemGrph.vem.a from build/bin.
+ */
+#ifndef EFFECTMANAGER_H
+#define EFFECTMANAGER_H
+
+#include "QXServices.h"
+
+#include "VemCore.h"
+#include "VemGrph.h"
+
+#include "EffectMessages.h"
+#include "FrameworkExceptions.h"
+
+/* CQXGlobalMemObj, the named shared-memory block: include/CQXGlobalMemObj.h
+   joins here once it is part of the build. */
+
+#endif /* EFFECTMANAGER_H */

@@ -1,0 +1,45 @@
+/*
+ * The framework's exception family: one class per kind of failure, each a
+ * CExcept whose type name is its own class name. Raise and catch them by
+ * type, or all of them as CExcept.
+ */
+#ifndef FRAMEWORKEXCEPTIONS_H
+#define FRAMEWORKEXCEPTIONS_H
+
+#include "EffectManagerExport.h"
+#include "VemCore.h"
+
+#include <string>
+
+/* The members are alike in every class but the name. */
+#define AMBREL_DECLARE_EXCEPTION(Name)                                                        \
+    class EFFECTMANAGER_API Name : public CExcept {                                           \
+    public:                                                                                   \
+        Name(const std::string& description = std::string(), const CComponent* component = nullptr); \
+        Name(const Name& other);                                                              \
+        ~Name() override;                                                                     \
+        /* Does nothing. */                                                                   \
+        void Initialize() override;                                                           \
+    };
+
+namespace ambrel {
+
+AMBREL_DECLARE_EXCEPTION(BadCastException)
+AMBREL_DECLARE_EXCEPTION(FactoryNotFound)
+AMBREL_DECLARE_EXCEPTION(MemAllocException)
+AMBREL_DECLARE_EXCEPTION(WindowsException)
+AMBREL_DECLARE_EXCEPTION(LoadDLLError)
+AMBREL_DECLARE_EXCEPTION(RegisterEntryNotFound)
+AMBREL_DECLARE_EXCEPTION(ObjectNotFound)
+AMBREL_DECLARE_EXCEPTION(NotAComponent)
+AMBREL_DECLARE_EXCEPTION(RecreatingSingleton)
+AMBREL_DECLARE_EXCEPTION(NotSingletonException)
+AMBREL_DECLARE_EXCEPTION(SchedulerException)
+AMBREL_DECLARE_EXCEPTION(CSampleBufferExceeded)
+AMBREL_DECLARE_EXCEPTION(BadCopyOverSmartPointer)
+
+}  /* namespace ambrel */
+
+#undef AMBREL_DECLARE_EXCEPTION
+
+#endif /* FRAMEWORKEXCEPTIONS_H */
