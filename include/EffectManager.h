@@ -14,6 +14,7 @@
 #include "VemCore.h"
 #include "VemGrph.h"
 
+#include "CEffectManager.h"
 #include "EffectMessages.h"
 #include "FrameworkExceptions.h"
 

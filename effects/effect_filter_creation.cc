@@ -1,0 +1,130 @@
+// The answer to a filter request: a framework filter from the filter module
+// that the effect's component key names, or a DirectShow filter made through
+// COM and wrapped.
+#include "CEffectManager.h"
+
+#include "common/unique_handle.h"
+#include "effects/filter_module_cache.h"
+#include "registry/key_paths.h"
+#include "registry/registry_workers.h"
+
+#include <memory>
+#include <new>
+
+namespace ambrel {
+namespace {
+
+const char kClassNameValue[] = "Class Name";
+const char kFileValue[] = "File";
+// "Class Name" and "File" are read into buffers of this size.
+const DWORD kValueCapacity = 260;
+
+struct InterfaceReleaser {
+    void operator()(IBaseFilter* filter) const { filter->Release(); }
+};
+// IUnknown::Release
+using UniqueBaseFilter = qx::UniqueHandle<IBaseFilter*, InterfaceReleaser>;
+
+struct ComponentReleaser {
+    void operator()(CComponent* component) const { component->Release(); }
+};
+// A filter not yet handed to anyone: released if the reply cannot carry it.
+using PendingFilter = std::unique_ptr<CFilter, ComponentReleaser>;
+
+CFilter* CreateDirectShowFilter(const std::string& effectName, const GUID& classId) {
+    UniqueBaseFilter filter;
+    HRESULT hr = CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                  reinterpret_cast<void**>(filter.put()));
+    if (FAILED(hr)) {
+        filter.release();  // a failed call promises nothing about the pointer
+        return nullptr;
+    }
+    if (!filter) return nullptr;
+    auto* wrapper = new CDirectShowFilter(effectName, filter.get());
+    filter.reset();  // the wrapper holds its own reference
+    wrapper->AddRef();
+    return wrapper;
+}
+
+}  // namespace
+
+CMessage* CEffectManager::CreateEffectFilterMessageHandler(CreateEffectFilterMessage* message) {
+    if (!message) return nullptr;
+    try {
+        std::string effectName;
+        GUID classId;
+        message->GetEffect(effectName, classId);
+        PendingFilter filter(CreateFilter(effectName, classId));
+
+        std::unique_ptr<CBaseObject> object(CreateObject("CreateEffectFilterMessage"));
+        auto* reply = dynamic_cast<CreateEffectFilterMessage*>(object.get());
+        if (!reply) return nullptr;
+        reply->SetFilter(filter.release());
+        object.release();
+        return reply;
+    } catch (const std::bad_alloc&) {
+        // Reported below, outside the handler: a failure while reporting
+        // passes to the caller.
+    }
+    ReportOutOfMemory();
+    return nullptr;
+}
+
+CFilter* CEffectManager::CreateFilter(const std::string& effectName, const GUID& classId) {
+    // Without the text there is no key path to build.
+    qx::ClassIdText text;
+    if (qx::MakeClassIdText(classId, text) != QXINTRFC_OK) return nullptr;
+    qx::KeyPath keyPath = qx::ComponentKeyPath(text);
+
+    char className[kValueCapacity];
+    if (GetFilterClassName(keyPath.c_str(), className)) return CreateCFilterInstance(keyPath.c_str(), className);
+    return CreateDirectShowFilter(effectName, classId);
+}
+
+void CEffectManager::ReportOutOfMemory() {
+    std::unique_ptr<CBaseObject> object(CreateObject("SchemaErrorMessage"));
+    auto* error = dynamic_cast<SchemaErrorMessage*>(object.get());
+    if (!error) return;
+    error->SetErrorType(SchemaErrorMessage::ERRORTYPE_OUT_OF_MEMORY);
+    object.release();
+    DispatchMessage(error);
+}
+
+bool CEffectManager::GetFilterClassName(const char* keyPath, char* className) {
+    if (!keyPath || !className) return false;
+    // Only a REG_SZ text that fits with its terminator counts.
+    return qx::ReadRegistryText(HKEY_LOCAL_MACHINE, keyPath, kClassNameValue, className, kValueCapacity) ==
+           ERROR_SUCCESS;
+}
+
+CFilter* CEffectManager::CreateCFilterInstance(const char* keyPath, const char* className) {
+    if (!className || !LoadFilter(keyPath)) return nullptr;
+    try {
+        CComponent* component = CreateComponent(className);
+        CFilter* filter = dynamic_cast<CFilter*>(component);
+        // Nobody else holds the component that is not a filter.
+        if (!filter && component) component->Release();
+        return filter;
+    } catch (const CExcept&) {
+        // The module stays loaded and cached.
+        return nullptr;
+    }
+}
+
+bool CEffectManager::LoadFilter(const char* keyPath) {
+    if (!keyPath) return false;
+    char path[kValueCapacity];
+    if (qx::ReadRegistryText(HKEY_LOCAL_MACHINE, keyPath, kFileValue, path, sizeof path) != ERROR_SUCCESS)
+        return false;
+    if (filterModules_->Contains(path)) return true;
+    // The path goes to the loader as stored: a bare name is found by the
+    // system's own search order.
+    qx::UniqueModule module(LoadLibraryA(path));
+    if (!module) return false;
+    filterModules_->Add(path, std::move(module));
+    return true;
+}
+
+void CEffectManager::UnloadAllFilters() { filterModules_->FreeAll(); }
+
+}  // namespace ambrel

@@ -1,0 +1,308 @@
+#include "effects/effect_test_host.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ambrel::CDirectShowFilter;
+using ambrel::CreateEffectFilterMessage;
+using ambrel::SchemaErrorMessage;
+using qxtest::FilterPtr;
+using qxtest::kNullRenderer;
+using qxtest::ManagerPtr;
+using qxtest::NewGuid;
+using qxtest::WriteRaw;
+using qxtest::WriteString;
+
+const char kModuleA[] = "qxtest_filter_a.dll";
+const char kModuleB[] = "qxtest_filter_b.dll";
+const char kModuleC[] = "qxtest_filter_c.dll";
+
+class FilterCreation : public qxtest::EffectTestHost {
+protected:
+    static void AddFilterEffect(const GUID& classId, const char* className, const std::string& file) {
+        if (className) WriteString(HKEY_LOCAL_MACHINE, ComponentKey(classId), "Class Name", className);
+        if (!file.empty()) WriteString(HKEY_LOCAL_MACHINE, ComponentKey(classId), "File", file);
+    }
+    static bool Loaded(const char* module) { return GetModuleHandleA(module) != nullptr; }
+    // Objects of the module's classes alive now.
+    static LONG LiveObjects(const char* module) {
+        HMODULE handle = GetModuleHandleA(module);
+        auto count = handle ? reinterpret_cast<LONG (*)()>(GetProcAddress(handle, "TestFilterModuleLiveObjects"))
+                            : nullptr;
+        EXPECT_NE(count, nullptr) << module << " is not loaded";
+        return count ? count() : -1;
+    }
+    // The one SchemaErrorMessage dispatched, and its error type.
+    void ExpectOutOfMemoryReported() {
+        ASSERT_EQ(dispatched_.size(), 1u);
+        auto* error = dynamic_cast<SchemaErrorMessage*>(dispatched_[0].get());
+        ASSERT_NE(error, nullptr);
+        EXPECT_EQ(error->GetErrorType(), 32);
+    }
+};
+
+TEST_F(FilterCreation, FrameworkFilterComesFromItsModuleLoadedOnce) {
+    const GUID id = NewGuid();
+    AddFilterEffect(id, "CTestFilterA", BinPath(kModuleA));
+    ASSERT_FALSE(Loaded(kModuleA));
+    {
+        ManagerPtr manager = CreateManager();
+        ASSERT_NE(manager, nullptr);
+        std::vector<FilterPtr> filters;
+        for (int i = 0; i < 3; ++i) {
+            filters.push_back(RequestFilter(*manager, id, "Echo"));
+            ASSERT_NE(filters.back(), nullptr) << "request " << i;
+            EXPECT_EQ(filters.back()->GetName(), "CTestFilterA");
+            EXPECT_EQ(filters.back()->GetRefCount(), 1);
+        }
+        EXPECT_EQ(LiveObjects(kModuleA), 3);
+        filters.clear();
+        EXPECT_TRUE(Loaded(kModuleA)) << "the module stays loaded while the manager lives";
+    }
+    EXPECT_FALSE(Loaded(kModuleA)) << "every load of the module is matched by one free";
+}
+
+TEST_F(FilterCreation, TwoSpellingsOfOneFileAreTwoLoadsAndTwoFrees) {
+    std::string path = BinPath(kModuleA);
+    std::string upper = path;
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+    const GUID first = NewGuid(), second = NewGuid();
+    AddFilterEffect(first, "CTestFilterA", path);
+    AddFilterEffect(second, "CTestFilterA", upper);
+    {
+        ManagerPtr manager = CreateManager();
+        ASSERT_NE(manager, nullptr);
+        EXPECT_NE(RequestFilter(*manager, first, "Echo"), nullptr);
+        EXPECT_NE(RequestFilter(*manager, second, "Echo"), nullptr);
+    }
+    EXPECT_FALSE(Loaded(kModuleA));
+}
+
+TEST_F(FilterCreation, ModulesOfThreeEffectsAreFreedWithTheManager) {
+    const char* modules[] = {kModuleA, kModuleB, kModuleC};
+    const char* classes[] = {"CTestFilterA", "CTestFilterB", "CTestFilterC"};
+    GUID ids[3];
+    for (int i = 0; i < 3; ++i) {
+        ids[i] = NewGuid();
+        AddFilterEffect(ids[i], classes[i], BinPath(modules[i]));
+    }
+    {
+        ManagerPtr manager = CreateManager();
+        ASSERT_NE(manager, nullptr);
+        for (int i = 0; i < 3; ++i) {
+            FilterPtr filter = RequestFilter(*manager, ids[i], "Echo");
+            ASSERT_NE(filter, nullptr) << classes[i];
+            EXPECT_EQ(filter->GetName(), classes[i]);
+        }
+        for (const char* module : modules) EXPECT_TRUE(Loaded(module)) << module;
+    }
+    for (const char* module : modules) EXPECT_FALSE(Loaded(module)) << module;
+}
+
+// Each effect names a framework class, so no DirectShow filter is tried, even
+// though the identifier is a DirectShow filter COM would make.
+TEST_F(FilterCreation, FrameworkFilterFailuresGiveReplyWithoutFilter) {
+    struct Case {
+        const char* what;
+        const char* className;
+        std::string file;
+        DWORD fileType;
+    } cases[] = {
+        {"no File value", "CTestFilterA", "", REG_SZ},
+        {"class the framework does not know", "NoSuchClass", BinPath(kModuleA), REG_SZ},
+        {"component that is no filter", "CNotAFilterA", BinPath(kModuleA), REG_SZ},
+        {"filter whose construction raises", "CThrowingFilterA", BinPath(kModuleA), REG_SZ},
+        {"module that does not exist", "CTestFilterA", BinPath("qxtest_no_such_module.dll"), REG_SZ},
+        {"File of another type", "CTestFilterA", BinPath(kModuleA), REG_EXPAND_SZ},
+        {"File too long for its buffer", "CTestFilterA", std::string(260, 'f'), REG_SZ},
+    };
+    ManagerPtr manager = CreateManager();
+    ASSERT_NE(manager, nullptr);
+    for (const Case& c : cases) {
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, ComponentKey(kNullRenderer).c_str());
+        AddFilterEffect(kNullRenderer, c.className, "");
+        if (!c.file.empty())
+            WriteRaw(HKEY_LOCAL_MACHINE, ComponentKey(kNullRenderer), "File", c.fileType, c.file.c_str(),
+                     static_cast<DWORD>(c.file.size() + 1));
+        bool replied = false;
+        EXPECT_EQ(RequestFilter(*manager, kNullRenderer, "Echo", &replied), nullptr) << c.what;
+        EXPECT_TRUE(replied) << c.what;
+    }
+    // The component that is no filter was released, not dropped; the module
+    // stays loaded for the manager's lifetime.
+    EXPECT_EQ(LiveObjects(kModuleA), 0);
+    EXPECT_TRUE(dispatched_.empty());
+}
+
+TEST_F(FilterCreation, UnreadableClassNameTakesTheDirectShowWay) {
+    struct Case {
+        const char* what;
+        DWORD type;
+        std::string className;
+    } cases[] = {
+        {"no component key", REG_NONE, ""},
+        {"Class Name of another type", REG_EXPAND_SZ, "CTestFilterA"},
+        {"Class Name too long for its buffer", REG_SZ, std::string(260, 'c')},
+    };
+    ManagerPtr manager = CreateManager();
+    ASSERT_NE(manager, nullptr);
+    for (const Case& c : cases) {
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, ComponentKey(kNullRenderer).c_str());
+        if (c.type != REG_NONE) {
+            WriteRaw(HKEY_LOCAL_MACHINE, ComponentKey(kNullRenderer), "Class Name", c.type, c.className.c_str(),
+                     static_cast<DWORD>(c.className.size() + 1));
+            WriteString(HKEY_LOCAL_MACHINE, ComponentKey(kNullRenderer), "File", BinPath(kModuleA));
+        }
+        FilterPtr filter = RequestFilter(*manager, kNullRenderer, "Echo");
+        EXPECT_NE(dynamic_cast<CDirectShowFilter*>(filter.get()), nullptr) << c.what;
+    }
+    EXPECT_FALSE(Loaded(kModuleA)) << "no filter module is loaded on the DirectShow way";
+}
+
+TEST_F(FilterCreation, StockDirectShowFilterIsWrappedUnderTheRequestedName) {
+    ManagerPtr manager = CreateManager();
+    ASSERT_NE(manager, nullptr);
+    CreateEffectFilterMessage request;
+    request.SetEffect("Null Renderer Effect", kNullRenderer);
+    std::unique_ptr<ambrel::CMessage> reply(manager->MessageReceiver(&request));
+    auto* answer = dynamic_cast<CreateEffectFilterMessage*>(reply.get());
+    ASSERT_NE(answer, nullptr);
+    EXPECT_NE(answer, &request);
+    FilterPtr filter(answer->GetFilter());
+
+    auto* wrapper = dynamic_cast<CDirectShowFilter*>(filter.get());
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(wrapper->GetName(), "Null Renderer Effect");
+    EXPECT_EQ(wrapper->GetRefCount(), 1);
+    CLSID made = GUID_NULL;
+    ASSERT_EQ(wrapper->GetBaseFilter()->GetClassID(&made), S_OK);
+    EXPECT_TRUE(IsEqualCLSID(made, kNullRenderer));
+
+    // The reply does not repeat the request, and the request is unchanged.
+    std::string name = "untouched";
+    GUID classId;
+    answer->GetEffect(name, classId);
+    EXPECT_EQ(name, "");
+    request.GetEffect(name, classId);
+    EXPECT_EQ(name, "Null Renderer Effect");
+    EXPECT_EQ(request.GetFilter(), nullptr);
+}
+
+TEST_F(FilterCreation, ClassKnownToNeitherGivesReplyWithoutFilter) {
+    ManagerPtr manager = CreateManager();
+    ASSERT_NE(manager, nullptr);
+    bool replied = false;
+    EXPECT_EQ(RequestFilter(*manager, NewGuid(), "Echo", &replied), nullptr);
+    EXPECT_TRUE(replied);
+    EXPECT_EQ(manager->CreateEffectFilterMessageHandler(nullptr), nullptr);
+}
+
+TEST_F(FilterCreation, OutOfMemoryWithoutAnErrorMessageFactoryDispatchesNothing) {
+    ManagerPtr manager = CreateManager();
+    ASSERT_NE(manager, nullptr);
+    errorFactory_.reset();
+    qxtest::RefuseNthAllocation refuse(1);
+    bool replied = true;
+    EXPECT_EQ(RequestFilter(*manager, NewGuid(), "Echo", &replied), nullptr);
+    EXPECT_FALSE(replied);
+    EXPECT_TRUE(dispatched_.empty());
+}
+
+// A DirectShow filter of a COM server of the tests, which counts the
+// references held on its filters.
+class CountedFilterCreation : public FilterCreation {
+protected:
+    void SetUp() override {
+        FilterCreation::SetUp();
+        // Held here so the counters stay readable whatever COM does with the server.
+        server_.reset(LoadLibraryA(BinPath("qxtest_counting_filter.dll").c_str()));
+        ASSERT_TRUE(server_);
+        references_ = reinterpret_cast<LONG (*)()>(GetProcAddress(server_.get(), "CountingFilterReferences"));
+        alive_ = reinterpret_cast<LONG (*)()>(GetProcAddress(server_.get(), "CountingFilterAlive"));
+        ASSERT_NE(references_, nullptr);
+        ASSERT_NE(alive_, nullptr);
+    }
+
+    // Registered in the real machine hive before the sandbox redirects it.
+    qxtest::ScopedComClass comClass_{BinPath("qxtest_counting_filter.dll")};
+    qx::UniqueModule server_;
+    LONG (*references_)() = nullptr;
+    LONG (*alive_)() = nullptr;
+};
+
+TEST_F(CountedFilterCreation, WrapperHoldsTheOnlyReferenceAndOneComponentReference) {
+    ManagerPtr manager = CreateManager();
+    ASSERT_NE(manager, nullptr);
+    FilterPtr filter = RequestFilter(*manager, comClass_.classId(), "Counted");
+    auto* wrapper = dynamic_cast<CDirectShowFilter*>(filter.get());
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(wrapper->GetName(), "Counted");
+    EXPECT_EQ(references_(), 1) << "the manager released its own interface once";
+    EXPECT_EQ(wrapper->GetRefCount(), 1) << "the manager raised the component count by one";
+    filter.reset();
+    EXPECT_EQ(references_(), 0);
+    EXPECT_EQ(alive_(), 0);
+}
+
+TEST_F(CountedFilterCreation, OutOfMemoryIsReportedAndLeavesNothingBehind) {
+    struct Case {
+        const char* what;
+        int refusedAllocation;
+        bool registered;
+    } cases[] = {
+        {"wrapping the DirectShow filter", 1, true},
+        {"making the reply after the filter", 2, true},
+        {"making the reply without a filter", 1, false},
+    };
+    ManagerPtr manager = CreateManager();
+    ASSERT_NE(manager, nullptr);
+    for (const Case& c : cases) {
+        dispatched_.clear();
+        bool replied = true;
+        {
+            qxtest::RefuseNthAllocation refuse(c.refusedAllocation);
+            FilterPtr filter =
+                RequestFilter(*manager, c.registered ? comClass_.classId() : NewGuid(), "Counted", &replied);
+            EXPECT_EQ(filter, nullptr) << c.what;
+        }
+        EXPECT_FALSE(replied) << c.what;
+        ExpectOutOfMemoryReported();
+        EXPECT_EQ(references_(), 0) << c.what;
+        EXPECT_EQ(alive_(), 0) << c.what;
+    }
+}
+
+TEST_F(CountedFilterCreation, FailureWhileReportingOutOfMemoryPassesToTheCaller) {
+    ManagerPtr manager = CreateManager();
+    ASSERT_NE(manager, nullptr);
+    ambrel::SetAllocationGate([](std::size_t, void*) { return false; }, nullptr);
+    CreateEffectFilterMessage request;
+    request.SetEffect("Counted", comClass_.classId());
+    EXPECT_THROW(manager->MessageReceiver(&request), std::bad_alloc);
+    ambrel::SetAllocationGate(nullptr, nullptr);
+    EXPECT_TRUE(dispatched_.empty());
+    EXPECT_EQ(references_(), 0);
+}
+
+TEST_F(CountedFilterCreation, ReplyOfAnotherClassReleasesTheFilter) {
+    ManagerPtr manager = CreateManager();
+    ASSERT_NE(manager, nullptr);
+    // A later factory of that name hides the module's own.
+    ambrel::ObjectFactoryClass<SchemaErrorMessage> impostor("CreateEffectFilterMessage", "Message", false, 0, 0, "",
+                                                            "");
+    bool replied = true;
+    EXPECT_EQ(RequestFilter(*manager, comClass_.classId(), "Counted", &replied), nullptr);
+    EXPECT_FALSE(replied);
+    EXPECT_EQ(references_(), 0);
+    EXPECT_EQ(alive_(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+#include "effects/effect_test_host.h"
+
+#include <gtest/gtest.h>
+
+namespace qxtest {
+
+const CLSID kNullRenderer = {0xC1F400A4, 0x3F08, 0x11D3, {0x9F, 0x0B, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37}};
+
+void EffectTestHost::SetUp() {
+    RegistrySandbox::SetUp();
+    comInitialized_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    ASSERT_TRUE(comInitialized_);
+    queryFactory_.emplace("EffectQueryMessage", "Message", false, 0, 0, "", "");
+    errorFactory_.emplace("SchemaErrorMessage", "Message", false, 0, 0, "", "");
+    ambrel::SetMessageSink(
+        [](ambrel::CComponent*, ambrel::CMessage* message, void* context) {
+            static_cast<EffectTestHost*>(context)->dispatched_.emplace_back(message);
+        },
+        this);
+}
+
+void EffectTestHost::TearDown() {
+    ambrel::SetAllocationGate(nullptr, nullptr);
+    ambrel::SetMessageSink(nullptr, nullptr);
+    dispatched_.clear();
+    queryFactory_.reset();
+    errorFactory_.reset();
+    if (comInitialized_) CoUninitialize();
+    RegistrySandbox::TearDown();
+}
+
+ManagerPtr EffectTestHost::CreateManager() {
+    std::unique_ptr<ambrel::CBaseObject> object(host_.CreateObject("CEffectManager"));
+    auto* manager = dynamic_cast<ambrel::CEffectManager*>(object.get());
+    if (manager) object.release();
+    return ManagerPtr(manager);
+}
+
+FilterPtr EffectTestHost::RequestFilter(ambrel::CEffectManager& manager, const GUID& classId,
+                                        const std::string& name, bool* replied) {
+    ambrel::CreateEffectFilterMessage request;
+    request.SetEffect(name, classId);
+    std::unique_ptr<ambrel::CMessage> reply(manager.MessageReceiver(&request));
+    if (replied) *replied = reply != nullptr;
+    auto* answer = dynamic_cast<ambrel::CreateEffectFilterMessage*>(reply.get());
+    if (reply) {
+        EXPECT_NE(answer, nullptr) << "the reply to a filter request is a filter request";
+    }
+    return FilterPtr(answer ? answer->GetFilter() : nullptr);
+}
+
+void EffectTestHost::AddEffect(const GUID& classId, const char* friendlyName) {
+    const std::string text = GuidText(classId);
+    WriteString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Lorvane\\Component Installed\\Category\\CATEGORY_Effect\\" + text,
+                nullptr, friendlyName ? friendlyName : "");
+    if (friendlyName) WriteString(HKEY_LOCAL_MACHINE, ComponentKey(classId), nullptr, friendlyName);
+}
+
+std::string EffectTestHost::ComponentKey(const GUID& classId) {
+    return "SOFTWARE\\Lorvane\\Component Installed\\" + GuidText(classId);
+}
+
+std::string EffectTestHost::BinPath(const char* fileName) {
+    char path[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+    std::string folder(path, length);
+    return folder.substr(0, folder.find_last_of('\\') + 1) + fileName;
+}
+
+RefuseNthAllocation::RefuseNthAllocation(int nth) : remaining_(nth) {
+    ambrel::SetAllocationGate(&RefuseNthAllocation::Gate, this);
+}
+
+RefuseNthAllocation::~RefuseNthAllocation() { ambrel::SetAllocationGate(nullptr, nullptr); }
+
+bool RefuseNthAllocation::Gate(std::size_t, void* context) {
+    return --static_cast<RefuseNthAllocation*>(context)->remaining_ != 0;
+}
+
+ScopedComClass::ScopedComClass(const std::string& serverPath) : classId_(NewGuid()) {
+    LONG rc = RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Classes\\CLSID", 0, KEY_ALL_ACCESS, classes_.put());
+    if (rc != ERROR_SUCCESS) {
+        ADD_FAILURE() << "HKLM\\Software\\Classes\\CLSID: " << rc;
+        return;
+    }
+    const std::string server = GuidText(classId_) + "\\InprocServer32";
+    WriteString(classes_.get(), server, nullptr, serverPath);
+    WriteString(classes_.get(), server, "ThreadingModel", "Both");
+}
+
+ScopedComClass::~ScopedComClass() {
+    if (classes_) RegDeleteTreeA(classes_.get(), GuidText(classId_).c_str());
+}
+
+}  // namespace qxtest
