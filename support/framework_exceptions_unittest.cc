@@ -1,4 +1,5 @@
 #include "EffectManager.h"
+#include "common/unique_handle.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,34 @@ TYPED_TEST(FrameworkException, CaughtByOwnTypeAndByCExceptButNotByAnother) {
         caughtBy = "CExcept";
         EXPECT_EQ(error.GetTypeName(), TypeParam::kName);
         EXPECT_EQ(error.GetDescription(), "raised");
+    }
+    EXPECT_STREQ(caughtBy, "CExcept");
+}
+
+// Raised in a filter module's constructor, unwound through the framework's
+// CreateComponent in VemCore.vem, caught in this program.
+TEST(FrameworkExceptionAcrossModules, CaughtByItsTypeAndAsCExcept) {
+    qx::UniqueModule module(LoadLibraryA("qxtest_filter_a.dll"));
+    ASSERT_TRUE(module);
+    Origin origin;
+    const char* caughtBy = "nothing";
+    try {
+        try {
+            origin.CreateComponent("CThrowingFilterA");
+        } catch (const ambrel::FactoryNotFound&) {
+            caughtBy = "FactoryNotFound";
+        }
+    } catch (const ambrel::NotAComponent& error) {
+        caughtBy = "NotAComponent";
+        EXPECT_EQ(error.GetDescription(), "refuses to be made");
+    }
+    EXPECT_STREQ(caughtBy, "NotAComponent");
+
+    try {
+        origin.CreateComponent("CThrowingFilterA");
+    } catch (const ambrel::CExcept& error) {
+        caughtBy = "CExcept";
+        EXPECT_EQ(error.GetTypeName(), "NotAComponent");
     }
     EXPECT_STREQ(caughtBy, "CExcept");
 }
