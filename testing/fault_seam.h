@@ -5,7 +5,11 @@
 // clock, say), and check that every key, module, handle and COM text that the
 // module obtained was given back. Production code is not touched.
 //
-// Calls the module makes through GetProcAddress are not seen.
+// Calls the module makes through GetProcAddress are not seen. One seam at a
+// time: a second one while another is installed throws std::logic_error.
+// A function name the seam does not know throws std::invalid_argument; so
+// does planning a failure or replacement for a function the module does not
+// import, since it could never take effect.
 #pragma once
 
 #include <windows.h>
@@ -42,6 +46,9 @@ public:
     // convention) for the seam's lifetime; returns the original.
     void* Replace(const std::string& function, void* replacement);
 
+    // Whether the module imports `function` and the seam hooked it.
+    bool Hooks(const std::string& function) const;
+
     // Calls of `function` seen since the seam was installed.
     int Calls(const std::string& function) const;
     // Names of the hooked functions called, in call order.
@@ -54,6 +61,16 @@ public:
     int KernelHandles() const;   // CreateFileMappingA/CreateEventA/DuplicateHandle vs CloseHandle
     int MappedViews() const;     // MapViewOfFile(Ex) vs UnmapViewOfFile
     int ComTexts() const;        // StringFromCLSID vs CoTaskMemFree
+
+private:
+    void Uninstall();
+
+    struct PatchedEntry {
+        void** entry;
+        void* original;
+        void* hook;
+    };
+    std::vector<PatchedEntry> patched_;
 };
 
 }  // namespace qxtest

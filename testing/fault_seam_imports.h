@@ -1,0 +1,21 @@
+// The import address table of a loaded module: found through its import
+// descriptors, matched by the names the linker recorded, written in place.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+
+namespace qxtest::seam {
+
+// Calls `visit` for every import of `module` that is named (not by ordinal):
+// the DLL name as recorded, the function name, and the table entry the
+// module calls through.
+void ForEachNamedImport(HMODULE module,
+                        const std::function<void(const char* dll, const char* function, void** entry)>& visit);
+
+// Writes `value` into an import table entry (which may be read-only) and
+// returns what it held.
+void* WriteImportEntry(void** entry, void* value);
+
+}  // namespace qxtest::seam
