@@ -149,12 +149,14 @@ LONG CopyRegistryKeyTree(HKEY sourceRoot, HKEY destinationRoot, const char* sour
                           &longestValueName, &largestData, nullptr, nullptr);
     if (rc != ERROR_SUCCESS) return rc;
 
+    // Only the end of the list ends an enumeration: any other failure would
+    // leave part of the tree uncopied behind a success.
     std::vector<char> subkeyName(longestSubkey + 1);
     for (DWORD index = 0;; ++index) {
         DWORD length = static_cast<DWORD>(subkeyName.size());
-        if (RegEnumKeyExA(source.get(), index, subkeyName.data(), &length, nullptr, nullptr, nullptr, nullptr) !=
-            ERROR_SUCCESS)
-            break;
+        rc = RegEnumKeyExA(source.get(), index, subkeyName.data(), &length, nullptr, nullptr, nullptr, nullptr);
+        if (rc == ERROR_NO_MORE_ITEMS) break;
+        if (rc != ERROR_SUCCESS) return rc;
         rc = CopyRegistryKeyTree(source.get(), destination.get(), subkeyName.data(), subkeyName.data());
         if (rc != ERROR_SUCCESS) return rc;
     }
@@ -164,9 +166,10 @@ LONG CopyRegistryKeyTree(HKEY sourceRoot, HKEY destinationRoot, const char* sour
     for (DWORD index = 0;; ++index) {
         DWORD nameLength = static_cast<DWORD>(valueName.size());
         DWORD dataSize = largestData;
-        if (RegEnumValueA(source.get(), index, valueName.data(), &nameLength, nullptr, nullptr, data.data(),
-                          &dataSize) != ERROR_SUCCESS)
-            return ERROR_SUCCESS;
+        rc = RegEnumValueA(source.get(), index, valueName.data(), &nameLength, nullptr, nullptr, data.data(),
+                           &dataSize);
+        if (rc == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
+        if (rc != ERROR_SUCCESS) return rc;
         // The type is read again by name, as the copy has always done.
         DWORD type = REG_NONE;
         rc = RegQueryValueExA(source.get(), valueName.data(), nullptr, &type, nullptr, nullptr);

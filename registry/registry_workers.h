@@ -34,7 +34,8 @@ LONG DeleteRegistryValue(HKEY root, const char* subkey, const char* name);
 // Depth first; ERROR_BADKEY for a null or empty path (the root is never deleted).
 LONG DeleteRegistryKeyTree(HKEY root, const char* subkey);
 
-// Depth first, subkeys before values; merges onto the destination.
+// Depth first, subkeys before values; merges onto the destination. Stops at
+// the first failure, a failed enumeration included.
 LONG CopyRegistryKeyTree(HKEY sourceRoot, HKEY destinationRoot, const char* sourceSubkey,
                          const char* destinationSubkey);
 
