@@ -1,8 +1,11 @@
 // The module's static objects, in the order the framework must meet them:
-// they are constructed in this order when the module loads and destroyed in
-// the reverse order when it unloads.
+// they are constructed in this order when the module loads (before DllMain
+// records the instance handle) and destroyed in the reverse order when it
+// unloads (after DllMain has seen the detach).
 #include "CEffectManager.h"
 #include "EffectMessages.h"
+#include "effects/effect_manager_app.h"
+#include "registry/loaded_library_list.h"
 
 namespace {
 
@@ -12,4 +15,16 @@ ambrel::ObjectFactoryClass<ambrel::CEffectManager> effectManagerFactory(
 ambrel::ObjectFactoryClass<ambrel::CreateEffectFilterMessage> createEffectFilterMessageFactory(
     "CreateEffectFilterMessage", "Message", false, 2, 1, "Unspecified description", "No usage notes provided");
 
+CEffectManagerApp theApp(nullptr);
+
+qx::LoadedLibraryList loadedLibraries;
+
 }  // namespace
+
+CEffectManagerApp& EffectManagerApp() {
+    return theApp;
+}
+
+qx::LoadedLibraryList& qx::LoadedLibraries() {
+    return loadedLibraries;
+}

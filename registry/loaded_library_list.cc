@@ -3,11 +3,6 @@
 #include <utility>
 
 namespace qx {
-namespace {
-
-LoadedLibraryList gLoadedLibraries;
-
-}  // namespace
 
 LoadedLibraryList::~LoadedLibraryList() {
     for (UniqueModule& entry : entries_) entry.release();
@@ -30,10 +25,6 @@ void LoadedLibraryList::FreeUnused() {
             ++entry;
         }
     }
-}
-
-LoadedLibraryList& LoadedLibraries() {
-    return gLoadedLibraries;
 }
 
 }  // namespace qx

@@ -32,7 +32,8 @@ private:
     std::vector<UniqueModule> entries_;
 };
 
-// The process-wide list, alive from this library's load to its unload.
+// The process-wide list, alive from this library's load to its unload; it is
+// one of the module's static objects, defined with the others in their order.
 LoadedLibraryList& LoadedLibraries();
 
 }  // namespace qx

@@ -13,6 +13,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <list>
 #include <new>
 #include <string>
 #include <typeinfo>
@@ -21,6 +22,14 @@
 #define VEMCORE_API __declspec(dllexport)
 #else
 #define VEMCORE_API __declspec(dllimport)
+#endif
+
+// The queue's lock, event and copy members are exported by EffectManager.dll,
+// not by this library.
+#if defined(EFFECTMANAGER_BUILD)
+#define VEMQUEUE_API __declspec(dllexport)
+#else
+#define VEMQUEUE_API __declspec(dllimport)
 #endif
 
 namespace ambrel {
@@ -233,5 +242,34 @@ VEMCORE_API void SetMessageSink(MessageSink sink, void* context);
 // Set it while no other thread makes framework objects.
 using AllocationGate = bool (*)(std::size_t size, void* context);
 VEMCORE_API void SetAllocationGate(AllocationGate gate, void* context);
+
+// A queue of message references with an event that tells it is active and a
+// lock of its own. Construction (which creates the event and the lock) and
+// destruction belong to this library; a copy owns a duplicate of the event
+// handle, so every queue closes exactly the handle it holds.
+class MessageQueue {
+public:
+    VEMCORE_API MessageQueue();
+    VEMCORE_API ~MessageQueue();
+
+    VEMQUEUE_API MessageQueue(const MessageQueue& other);
+    VEMQUEUE_API MessageQueue& operator=(const MessageQueue& other);
+
+    VEMQUEUE_API void* GetQueueActiveEvent();
+    VEMQUEUE_API void LockQueue();
+    VEMQUEUE_API void UnlockQueue();
+
+    // The framework's own access to the entries and the first field.
+    VEMCORE_API void PushEntry(DWORD entry);
+    VEMCORE_API const std::list<DWORD>& GetEntries() const;
+    VEMCORE_API DWORD GetFirstField() const;
+    VEMCORE_API void SetFirstField(DWORD value);
+
+private:
+    DWORD firstField_;
+    std::list<DWORD> entries_;
+    HANDLE queueActiveEvent_;
+    CRITICAL_SECTION queueLock_;
+};
 
 }  // namespace ambrel

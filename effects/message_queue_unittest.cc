@@ -1,0 +1,130 @@
+#include "VemCore.h"
+
+#include <gtest/gtest.h>
+
+#include <list>
+#include <thread>
+
+namespace {
+
+using ambrel::MessageQueue;
+
+std::list<DWORD> Fill(MessageQueue& queue, std::initializer_list<DWORD> entries) {
+    for (DWORD entry : entries) queue.PushEntry(entry);
+    return std::list<DWORD>(entries);
+}
+
+// Signals through one queue's event and sees it through the other's: the
+// two handles name one event object.
+bool ShareOneEvent(MessageQueue& a, MessageQueue& b) {
+    ResetEvent(a.GetQueueActiveEvent());
+    if (WaitForSingleObject(b.GetQueueActiveEvent(), 0) != WAIT_TIMEOUT) return false;
+    SetEvent(a.GetQueueActiveEvent());
+    bool shared = WaitForSingleObject(b.GetQueueActiveEvent(), 0) == WAIT_OBJECT_0;
+    ResetEvent(a.GetQueueActiveEvent());
+    return shared;
+}
+
+// Takes and gives back a queue's lock on a thread of its own; Done tells
+// whether it got the lock within a wait. Joined on destruction, so the test
+// must have let go of the lock by then.
+class LockAttempt {
+public:
+    explicit LockAttempt(MessageQueue& queue) : done_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
+        worker_ = std::thread([this, &queue] {
+            queue.LockQueue();
+            queue.UnlockQueue();
+            SetEvent(done_);
+        });
+    }
+    ~LockAttempt() {
+        worker_.join();
+        CloseHandle(done_);
+    }
+    bool Done(DWORD waitMs) { return WaitForSingleObject(done_, waitMs) == WAIT_OBJECT_0; }
+
+private:
+    HANDLE done_;
+    std::thread worker_;
+};
+
+TEST(MessageQueueCopy, SameEntriesSameEventOwnLock) {
+    MessageQueue source;
+    source.SetFirstField(77);
+    const std::list<DWORD> entries = Fill(source, {3, 1, 2});
+
+    MessageQueue copy(source);
+    EXPECT_EQ(copy.GetEntries(), entries);
+    EXPECT_EQ(copy.GetFirstField(), 77u);
+    EXPECT_NE(copy.GetQueueActiveEvent(), nullptr);
+    EXPECT_TRUE(ShareOneEvent(source, copy));
+
+    // The copy's lock is free while another thread holds the source's.
+    HANDLE held = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    std::thread holder([&] {
+        source.LockQueue();
+        SetEvent(held);
+        WaitForSingleObject(release, INFINITE);
+        source.UnlockQueue();
+    });
+    ASSERT_EQ(WaitForSingleObject(held, 10000), WAIT_OBJECT_0);
+    {
+        LockAttempt attempt(copy);
+        EXPECT_TRUE(attempt.Done(10000)) << "the copy's lock must not be the source's";
+        SetEvent(release);
+    }
+    holder.join();
+    CloseHandle(held);
+    CloseHandle(release);
+}
+
+TEST(MessageQueueCopy, EachQueueClosesItsOwnEventHandle) {
+    MessageQueue source;
+    HANDLE sourceEvent = source.GetQueueActiveEvent();
+    {
+        MessageQueue copy(source);
+        EXPECT_NE(copy.GetQueueActiveEvent(), sourceEvent) << "a duplicate, not the same handle";
+    }
+    // The copy's destruction closed only its own duplicate.
+    DWORD flags = 0;
+    EXPECT_TRUE(GetHandleInformation(sourceEvent, &flags));
+}
+
+TEST(MessageQueueAssignment, ThreeOverFiveLeavesThree) {
+    MessageQueue source, target;
+    const std::list<DWORD> three = Fill(source, {10, 20, 30});
+    Fill(target, {1, 2, 3, 4, 5});
+    source.SetFirstField(9);
+    target = source;
+    EXPECT_EQ(target.GetEntries(), three);
+    EXPECT_EQ(target.GetFirstField(), 9u);
+    EXPECT_TRUE(ShareOneEvent(source, target));
+    EXPECT_EQ(source.GetEntries(), three) << "the source is not changed";
+}
+
+TEST(MessageQueueAssignment, SelfAssignmentChangesNothing) {
+    MessageQueue queue;
+    const std::list<DWORD> entries = Fill(queue, {4, 5, 6});
+    HANDLE event = queue.GetQueueActiveEvent();
+    MessageQueue& alias = queue;
+    queue = alias;
+    EXPECT_EQ(queue.GetEntries(), entries);
+    EXPECT_EQ(queue.GetQueueActiveEvent(), event);
+    DWORD flags = 0;
+    EXPECT_TRUE(GetHandleInformation(event, &flags)) << "the event must still be open";
+}
+
+TEST(MessageQueueLock, BlocksUntilReleasedAndIsReentrant) {
+    MessageQueue queue;
+    queue.LockQueue();
+    queue.LockQueue();  // the holder may lock again
+    LockAttempt attempt(queue);
+    EXPECT_FALSE(attempt.Done(200)) << "another thread must wait while the lock is held";
+    queue.UnlockQueue();
+    EXPECT_FALSE(attempt.Done(200)) << "one unlock of two leaves it held";
+    queue.UnlockQueue();
+    EXPECT_TRUE(attempt.Done(10000)) << "released: the waiter gets it";
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+#include "EffectManager.h"
+#include "testing/registry_sandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using qxtest::KeyExists;
+using qxtest::ReadRaw;
+using qxtest::ReadString;
+
+const char kModuleKey[] = "SOFTWARE\\Lorvane\\Component Installed\\{C4BE065D-CD80-4D8B-82D9-913EA8544B54}";
+
+std::string LibraryPath() {
+    char path[MAX_PATH];
+    DWORD length = GetModuleFileNameA(GetModuleHandleA("EffectManager.dll"), path, MAX_PATH);
+    return std::string(path, length);
+}
+
+class SelfRegistration : public qxtest::RegistrySandbox {};
+
+TEST_F(SelfRegistration, WritesTheModuleKeyAndIsRepeatable) {
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(DllRegisterServer(), QXINTRFC_OK) << "round " << round;
+        EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, kModuleKey, nullptr), "Ambrel Effect Manager");
+        EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, kModuleKey, "File"), LibraryPath());
+        EXPECT_FALSE(ReadRaw(HKEY_LOCAL_MACHINE, kModuleKey, "RefCount")) << "a plain registration has no count";
+        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Lorvane\\Component Installed\\Category"));
+    }
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "SOFTWARE\\Lorvane"));
+}
+
+TEST_F(SelfRegistration, UnregisterRemovesTheKeyAndTheEmptyParents) {
+    ASSERT_EQ(DllRegisterServer(), QXINTRFC_OK);
+    ASSERT_EQ(DllUnregisterServer(), QXINTRFC_OK);
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kModuleKey));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Lorvane"));
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE")) << "only the keys the registration owns go";
+}
+
+TEST_F(SelfRegistration, NoClassObjectEntryPoints) {
+    HMODULE library = GetModuleHandleA("EffectManager.dll");
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(GetProcAddress(library, "DllGetClassObject"), nullptr);
+    EXPECT_EQ(GetProcAddress(library, "DllCanUnloadNow"), nullptr);
+    EXPECT_NE(GetProcAddress(library, "DllRegisterServer"), nullptr);
+    EXPECT_NE(GetProcAddress(library, "DllUnregisterServer"), nullptr);
+}
+
+}  // namespace
