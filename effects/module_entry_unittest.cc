@@ -1,4 +1,5 @@
 #include "EffectManager.h"
+#include "testing/fault_seam.h"
 #include "testing/registry_sandbox.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,17 @@ TEST_F(SelfRegistration, UnregisterRemovesTheKeyAndTheEmptyParents) {
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kModuleKey));
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Lorvane"));
     EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE")) << "only the keys the registration owns go";
+}
+
+// Wine does not check creating a key below a key that denies it, so the
+// refusal comes through the seam, as the platform gives it on Windows.
+TEST_F(SelfRegistration, DeniedWriteAccessGivesAccessDeniedCode) {
+    qxtest::FaultSeam seam;
+    seam.FailAlways("RegCreateKeyExA", ERROR_ACCESS_DENIED);
+    EXPECT_EQ(DllRegisterServer(), QXINTRFC_ACCESS_DENIED) << "the result code itself, not a COM failure value";
+    EXPECT_EQ(seam.OpenKeys(), 0);
+    seam.ClearFailures();
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kModuleKey));
 }
 
 TEST_F(SelfRegistration, NoClassObjectEntryPoints) {
