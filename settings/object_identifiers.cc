@@ -9,17 +9,25 @@ using namespace qx;
 
 namespace {
 
-// Only a 16-byte binary value is an identifier; anything else under the name
-// counts as no entry, so a damaged entry is replaced instead of handed out.
+// 0 and the identifier for a 16-byte binary value. A value of another type or
+// size is no identifier (ERROR_INVALID_DATA), so a new one may replace it
+// instead of one being handed out in part.
 LONG ReadMapEntry(HKEY root, const char* mapPath, const char* objectName, GUID& id) {
     GUID value;
     QXVALUETYPE type = QXVALUETYPE_OTHER;
     DWORD size = 0;
     LONG rc = ReadRegistryValue(root, mapPath, objectName, &type, &value, sizeof value, &size);
+    if (rc == ERROR_MORE_DATA) return ERROR_INVALID_DATA;
     if (rc != ERROR_SUCCESS) return rc;
-    if (type != QXVALUETYPE_BINARY || size != sizeof value) return ERROR_BADDB;
+    if (type != QXVALUETYPE_BINARY || size != sizeof value) return ERROR_INVALID_DATA;
     id = value;
     return ERROR_SUCCESS;
+}
+
+// An entry whose read failed for any other reason than its absence may hold an
+// identifier still in use: it is never overwritten.
+bool MayWriteEntry(LONG readResult) {
+    return readResult == ERROR_SUCCESS || readResult == ERROR_FILE_NOT_FOUND || readResult == ERROR_INVALID_DATA;
 }
 
 LONG WriteMapEntry(HKEY root, const char* mapPath, const char* objectName, const GUID& id) {
@@ -52,29 +60,31 @@ extern "C" QXINTRFCRESULT WINAPI QXGenerateObjectID(REFCLSID classId, const char
     KeyPath map = ObjectMapPath(component);
 
     GUID machineId, userId;
-    const bool inMachineMap = ReadMapEntry(HKEY_LOCAL_MACHINE, map.c_str(), objectName, machineId) == ERROR_SUCCESS;
-    const bool inUserMap = ReadMapEntry(HKEY_CURRENT_USER, map.c_str(), objectName, userId) == ERROR_SUCCESS;
+    const LONG machine = ReadMapEntry(HKEY_LOCAL_MACHINE, map.c_str(), objectName, machineId);
+    const LONG user = ReadMapEntry(HKEY_CURRENT_USER, map.c_str(), objectName, userId);
 
     GUID id = GUID_NULL;
-    if (inMachineMap) {
+    if (machine == ERROR_SUCCESS) {
         id = machineId;
-        if (inUserMap && !IsEqualGUID(machineId, userId))
+        if (user == ERROR_SUCCESS && !IsEqualGUID(machineId, userId))
             MoveUserSettings(component, map.c_str(), objectName, userId, machineId);
-    } else if (inUserMap) {
+    } else if (user == ERROR_SUCCESS) {
         // Promote the user's identifier as soon as the machine's map can take it.
         id = userId;
-        if (WriteMapEntry(HKEY_LOCAL_MACHINE, map.c_str(), objectName, id) == ERROR_SUCCESS)
+        if (MayWriteEntry(machine) &&
+            WriteMapEntry(HKEY_LOCAL_MACHINE, map.c_str(), objectName, id) == ERROR_SUCCESS)
             DeleteRegistryValue(HKEY_CURRENT_USER, map.c_str(), objectName);
     }
-    if ((inMachineMap || inUserMap) && !newIdentifier) {
+    if ((machine == ERROR_SUCCESS || user == ERROR_SUCCESS) && !newIdentifier) {
         *objectId = id;
         return QXINTRFC_OK;
     }
 
     GUID fresh;
     if (FAILED(CoCreateGuid(&fresh))) return QXINTRFC_REGISTRY_ERROR;
-    LONG rc = WriteMapEntry(HKEY_LOCAL_MACHINE, map.c_str(), objectName, fresh);
-    if (rc != ERROR_SUCCESS) rc = WriteMapEntry(HKEY_CURRENT_USER, map.c_str(), objectName, fresh);
+    LONG rc = MayWriteEntry(machine) ? WriteMapEntry(HKEY_LOCAL_MACHINE, map.c_str(), objectName, fresh) : machine;
+    if (rc != ERROR_SUCCESS && MayWriteEntry(user))
+        rc = WriteMapEntry(HKEY_CURRENT_USER, map.c_str(), objectName, fresh);
     if (rc == ERROR_SUCCESS) *objectId = fresh;
     return kObjectIdResults(rc);
 }
