@@ -152,8 +152,8 @@ TEST_F(FaultSeamTest, PlansThatCouldNeverFireAreRefused) {
     FaultSeam seam;
     EXPECT_THROW(seam.FailNth("RegOpenKeyExa", 1, ERROR_ACCESS_DENIED), std::invalid_argument) << "unknown name";
     EXPECT_THROW(seam.Calls("NoSuchFunction"), std::invalid_argument);
-    EXPECT_FALSE(seam.Hooks("MessageBoxA"));
-    EXPECT_THROW(seam.FailAlways("MessageBoxA", ERROR_ACCESS_DENIED), std::invalid_argument) << "not imported";
+    EXPECT_FALSE(seam.Hooks("MapViewOfFile"));
+    EXPECT_THROW(seam.FailAlways("MapViewOfFile", ERROR_ACCESS_DENIED), std::invalid_argument) << "not imported";
     EXPECT_THROW(seam.FailNth("CoTaskMemFree", 1, ERROR_ACCESS_DENIED), std::invalid_argument) << "cannot fail";
     EXPECT_THROW(seam.FailNth("RegOpenKeyExA", 0, ERROR_ACCESS_DENIED), std::invalid_argument);
     EXPECT_THROW(FaultSeam("NotLoaded.dll"), std::invalid_argument);
