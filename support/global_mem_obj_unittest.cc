@@ -1,0 +1,262 @@
+#include "CQXGlobalMemObj.h"
+#include "testing/fault_seam.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+namespace {
+
+constexpr unsigned long kUntouched = 0xdeadbeef;
+constexpr int kUntouchedFlag = -7;
+
+// Unique per test and per call, since tests run in parallel processes.
+std::string BlockName() {
+    static int serial = 0;
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    return std::string("QXGlobalMemTest-") + test->name() + "-" + std::to_string(GetCurrentProcessId()) + "-" +
+           std::to_string(++serial);
+}
+
+bool IsMapped(const void* address) {
+    MEMORY_BASIC_INFORMATION info;
+    return VirtualQuery(address, &info, sizeof info) == sizeof info && info.State == MEM_COMMIT &&
+           info.Type == MEM_MAPPED;
+}
+
+// Runs shared_mem_peer.exe from this test's folder; its exit code, or -1.
+DWORD RunPeer(const std::string& name, unsigned long size, int expected, int reply) {
+    char path[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+    std::string folder(path, length);
+    folder.erase(folder.find_last_of("\\/") + 1);
+    std::string command = "\"" + folder + "shared_mem_peer.exe\" " + name + " " + std::to_string(size) + " " +
+                          std::to_string(expected) + " " + std::to_string(reply);
+
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return static_cast<DWORD>(-1);
+    DWORD exitCode = static_cast<DWORD>(-1);
+    if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0) GetExitCodeProcess(process.hProcess, &exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return exitCode;
+}
+
+TEST(GlobalMemObj, SecondProcessOpensTheBlockAndSharesItsBytes) {
+    const std::string name = BlockName();
+    CQXGlobalMemObj block;
+    int alreadyExisted = kUntouchedFlag;
+    unsigned long error = kUntouched;
+    auto* bytes = static_cast<unsigned char*>(block.Create(4096, name.c_str(), &alreadyExisted, &error));
+    ASSERT_NE(bytes, nullptr) << "error " << error;
+    EXPECT_EQ(alreadyExisted, 0);
+    EXPECT_EQ(error, kUntouched) << "written only on failure";
+
+    bytes[0] = 0xA7;
+    EXPECT_EQ(RunPeer(name, 4096, 0xA7, 0x3C), 0u) << "exit codes: see shared_mem_peer.cc";
+    EXPECT_EQ(bytes[1], 0x3C) << "the peer's write is seen here";
+
+    EXPECT_EQ(block.Destroy(&error), 1);
+    EXPECT_EQ(error, kUntouched);
+}
+
+TEST(GlobalMemObj, PeerReportsAWrongByte) {
+    // The peer's own check must be able to fail, or the test above proves nothing.
+    const std::string name = BlockName();
+    CQXGlobalMemObj block;
+    auto* bytes = static_cast<unsigned char*>(block.Create(4096, name.c_str(), nullptr, nullptr));
+    ASSERT_NE(bytes, nullptr);
+    bytes[0] = 1;
+    EXPECT_EQ(RunPeer(name, 4096, 2, 0), 4u);
+    EXPECT_EQ(block.Destroy(nullptr), 1);
+}
+
+TEST(GlobalMemObj, SecondCreatorOfANameInOneProcessSharesTheBlock) {
+    const std::string name = BlockName();
+    CQXGlobalMemObj first, second;
+    int firstExisted = kUntouchedFlag, secondExisted = kUntouchedFlag;
+    auto* a = static_cast<unsigned char*>(first.Create(4096, name.c_str(), &firstExisted, nullptr));
+    // The creator fixed the size; a larger request still opens the block.
+    auto* b = static_cast<unsigned char*>(second.Create(8192, name.c_str(), &secondExisted, nullptr));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(firstExisted, 0);
+    EXPECT_EQ(secondExisted, 1);
+    EXPECT_NE(a, b) << "two views of one block";
+    a[4095] = 0x55;
+    EXPECT_EQ(b[4095], 0x55);
+
+    EXPECT_EQ(first.Destroy(nullptr), 1);
+    EXPECT_EQ(b[4095], 0x55) << "the other view keeps the block";
+    EXPECT_EQ(second.Destroy(nullptr), 1);
+}
+
+TEST(GlobalMemObj, CreateAfterDestroyMakesTheBlockAnew) {
+    const std::string name = BlockName();
+    CQXGlobalMemObj block;
+    auto* bytes = static_cast<unsigned char*>(block.Create(4096, name.c_str(), nullptr, nullptr));
+    ASSERT_NE(bytes, nullptr);
+    bytes[0] = 9;
+    ASSERT_EQ(block.Destroy(nullptr), 1);
+    EXPECT_FALSE(IsMapped(bytes));
+
+    int alreadyExisted = kUntouchedFlag;
+    bytes = static_cast<unsigned char*>(block.Create(4096, name.c_str(), &alreadyExisted, nullptr));
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(alreadyExisted, 0) << "Destroy closed the only handle";
+    EXPECT_EQ(bytes[0], 0);
+    EXPECT_EQ(block.Destroy(nullptr), 1);
+}
+
+TEST(GlobalMemObj, UnnamedBlocksAreSeparate) {
+    CQXGlobalMemObj first, second;
+    int alreadyExisted = kUntouchedFlag;
+    auto* a = static_cast<unsigned char*>(first.Create(4096, nullptr, &alreadyExisted, nullptr));
+    auto* b = static_cast<unsigned char*>(second.Create(4096, nullptr, nullptr, nullptr));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(alreadyExisted, 0);
+    a[0] = 1;
+    b[0] = 2;
+    EXPECT_EQ(a[0], 1);
+    EXPECT_EQ(first.Destroy(nullptr), 1);
+    EXPECT_EQ(second.Destroy(nullptr), 1);
+}
+
+TEST(GlobalMemObj, SizeZeroCreatesNothing) {
+    const std::string name = BlockName();
+    CQXGlobalMemObj block;
+    int alreadyExisted = kUntouchedFlag;
+    unsigned long error = kUntouched;
+    EXPECT_EQ(block.Create(0, name.c_str(), &alreadyExisted, &error), nullptr);
+    EXPECT_EQ(error, static_cast<unsigned long>(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(alreadyExisted, kUntouchedFlag);
+    EXPECT_EQ(block.Create(0, name.c_str(), nullptr, nullptr), nullptr) << "reports by its result only";
+
+    HANDLE existing = OpenFileMappingA(FILE_MAP_READ, FALSE, name.c_str());
+    EXPECT_EQ(existing, nullptr) << "no block of that name was made";
+    if (existing) CloseHandle(existing);
+}
+
+TEST(GlobalMemObj, NameHeldByAnotherKindOfObjectFails) {
+    const std::string name = BlockName();
+    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, name.c_str());
+    ASSERT_NE(event, nullptr);
+
+    CQXGlobalMemObj block;
+    int alreadyExisted = kUntouchedFlag;
+    unsigned long error = kUntouched;
+    EXPECT_EQ(block.Create(4096, name.c_str(), &alreadyExisted, &error), nullptr);
+    EXPECT_EQ(error, static_cast<unsigned long>(ERROR_INVALID_HANDLE));
+    EXPECT_EQ(alreadyExisted, kUntouchedFlag) << "set only once the mapping exists";
+    CloseHandle(event);
+}
+
+TEST(GlobalMemObj, DestroyWithoutMappingTouchesNothing) {
+    qxtest::FaultSeam seam;
+    CQXGlobalMemObj block;
+    unsigned long error = kUntouched;
+    EXPECT_EQ(block.Destroy(&error), 0) << "never created";
+    EXPECT_EQ(error, static_cast<unsigned long>(ERROR_INVALID_HANDLE));
+
+    ASSERT_NE(block.Create(4096, BlockName().c_str(), nullptr, nullptr), nullptr);
+    ASSERT_EQ(block.Destroy(nullptr), 1);
+    seam.ResetCounts();
+    error = kUntouched;
+    EXPECT_EQ(block.Destroy(&error), 0) << "already destroyed";
+    EXPECT_EQ(error, static_cast<unsigned long>(ERROR_INVALID_HANDLE));
+    EXPECT_EQ(block.Destroy(nullptr), 0);
+    EXPECT_EQ(seam.Calls("UnmapViewOfFile"), 0);
+    EXPECT_EQ(seam.Calls("CloseHandle"), 0);
+}
+
+TEST(GlobalMemObj, CopiesShareOneMapping) {
+    qxtest::FaultSeam seam;
+    CQXGlobalMemObj original;
+    auto* bytes = static_cast<unsigned char*>(original.Create(4096, BlockName().c_str(), nullptr, nullptr));
+    ASSERT_NE(bytes, nullptr);
+    {
+        CQXGlobalMemObj assigned;
+        ASSERT_NE(assigned.Create(4096, nullptr, nullptr, nullptr), nullptr);
+        ASSERT_EQ(assigned.Destroy(nullptr), 1);
+        assigned = original;  // gives up its own record
+        CQXGlobalMemObj copied(assigned);
+
+        seam.ResetCounts();
+        EXPECT_EQ(copied.Destroy(nullptr), 1);
+        EXPECT_FALSE(IsMapped(bytes));
+        EXPECT_EQ(seam.Calls("UnmapViewOfFile"), 1);
+        EXPECT_EQ(seam.Calls("CloseHandle"), 1);
+        unsigned long error = kUntouched;
+        EXPECT_EQ(original.Destroy(&error), 0) << "the one mapping is gone";
+        EXPECT_EQ(error, static_cast<unsigned long>(ERROR_INVALID_HANDLE));
+        EXPECT_EQ(seam.Calls("UnmapViewOfFile"), 1);
+    }
+    // Both copies are gone; the record lives on in the original.
+    int alreadyExisted = kUntouchedFlag;
+    EXPECT_NE(original.Create(4096, nullptr, &alreadyExisted, nullptr), nullptr);
+    EXPECT_EQ(alreadyExisted, 0);
+    EXPECT_EQ(original.Destroy(nullptr), 1);
+    EXPECT_EQ(seam.KernelHandles(), 0);
+    EXPECT_EQ(seam.MappedViews(), 0);
+}
+
+TEST(GlobalMemObj, SelfAssignmentKeepsTheMapping) {
+    CQXGlobalMemObj block;
+    ASSERT_NE(block.Create(4096, nullptr, nullptr, nullptr), nullptr);
+    CQXGlobalMemObj& same = block;
+    block = same;
+    EXPECT_EQ(block.Destroy(nullptr), 1);
+}
+
+TEST(GlobalMemObj, MappingNotCreatedReportsTheSystemError) {
+    qxtest::FaultSeam seam;
+    seam.FailNth("CreateFileMappingA", 1, ERROR_ACCESS_DENIED);
+    CQXGlobalMemObj block;
+    int alreadyExisted = kUntouchedFlag;
+    unsigned long error = kUntouched;
+    EXPECT_EQ(block.Create(4096, BlockName().c_str(), &alreadyExisted, &error), nullptr);
+    EXPECT_EQ(error, static_cast<unsigned long>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(alreadyExisted, kUntouchedFlag);
+    EXPECT_EQ(block.Destroy(nullptr), 0) << "nothing was mapped";
+}
+
+TEST(GlobalMemObj, ViewNotMappedClosesTheMapping) {
+    qxtest::FaultSeam seam;
+    seam.FailNth("MapViewOfFileEx", 1, ERROR_NOT_ENOUGH_MEMORY);
+    const std::string name = BlockName();
+    CQXGlobalMemObj block;
+    int alreadyExisted = kUntouchedFlag;
+    unsigned long error = kUntouched;
+    EXPECT_EQ(block.Create(4096, name.c_str(), &alreadyExisted, &error), nullptr);
+    EXPECT_EQ(error, static_cast<unsigned long>(ERROR_NOT_ENOUGH_MEMORY));
+    EXPECT_EQ(alreadyExisted, 0) << "set before the view failed";
+    EXPECT_EQ(seam.KernelHandles(), 0);
+    EXPECT_NE(block.Create(4096, name.c_str(), &alreadyExisted, nullptr), nullptr);
+    EXPECT_EQ(alreadyExisted, 0) << "the failed attempt left no block behind";
+    EXPECT_EQ(block.Destroy(nullptr), 1);
+}
+
+TEST(GlobalMemObj, FailedUnmapKeepsTheMapping) {
+    qxtest::FaultSeam seam;
+    CQXGlobalMemObj block;
+    auto* bytes = static_cast<unsigned char*>(block.Create(4096, BlockName().c_str(), nullptr, nullptr));
+    ASSERT_NE(bytes, nullptr);
+    seam.FailNth("UnmapViewOfFile", 1, ERROR_INVALID_ADDRESS);
+    unsigned long error = kUntouched;
+    EXPECT_EQ(block.Destroy(&error), 0);
+    EXPECT_EQ(error, static_cast<unsigned long>(ERROR_INVALID_ADDRESS));
+    EXPECT_EQ(seam.KernelHandles(), 1) << "the mapping handle stays open";
+    EXPECT_TRUE(IsMapped(bytes));
+
+    EXPECT_EQ(block.Destroy(&error), 1) << "a later Destroy releases it";
+    EXPECT_EQ(seam.KernelHandles(), 0);
+    EXPECT_EQ(seam.MappedViews(), 0);
+}
+
+}  // namespace
