@@ -18,7 +18,6 @@
 #include "EffectMessages.h"
 #include "FrameworkExceptions.h"
 
-/* CQXGlobalMemObj, the named shared-memory block: include/CQXGlobalMemObj.h
-   joins here once it is part of the build. */
+#include "CQXGlobalMemObj.h"
 
 #endif /* EFFECTMANAGER_H */
