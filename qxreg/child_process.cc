@@ -1,0 +1,104 @@
+#include "qxreg/child_process.h"
+
+#include "common/unique_handle.h"
+#include "qxreg/module_path.h"
+
+#include <vector>
+
+namespace qxreg {
+namespace {
+
+constexpr DWORD kPollMilliseconds = 10;
+// Exit code of a child we ended at the time limit.
+constexpr UINT kTimedOutExitCode = 0xC0000000u | WAIT_TIMEOUT;
+
+struct Pipe {
+    qx::UniqueKernelHandle read;
+    qx::UniqueKernelHandle write;  // inherited by the child
+};
+
+bool MakePipe(Pipe& pipe) {
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    if (!CreatePipe(pipe.read.put(), pipe.write.put(), &inherit, 0)) return false;
+    return SetHandleInformation(pipe.read.get(), HANDLE_FLAG_INHERIT, 0) != 0;
+}
+
+// Reads what is there without blocking; false once the pipe is closed.
+bool Drain(HANDLE pipe, std::string& into) {
+    for (;;) {
+        DWORD available = 0;
+        if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) return false;
+        if (available == 0) return true;
+        char buffer[4096];
+        DWORD got = 0;
+        if (!ReadFile(pipe, buffer, available < sizeof buffer ? available : sizeof buffer, &got, nullptr)) return false;
+        into.append(buffer, got);
+    }
+}
+
+std::string WithoutCarriageReturns(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+    return out;
+}
+
+}  // namespace
+
+ProcessOutcome RunProcess(const std::string& commandLine, DWORD timeoutMilliseconds) {
+    ProcessOutcome outcome;
+    Pipe out, err;
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    qx::UniqueKernelHandle input(CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                             OPEN_EXISTING, 0, nullptr));
+    if (!MakePipe(out) || !MakePipe(err) || input.get() == INVALID_HANDLE_VALUE) {
+        outcome.startError = GetLastError();
+        if (input.get() == INVALID_HANDLE_VALUE) input.release();
+        return outcome;
+    }
+
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input.get();
+    startup.hStdOutput = out.write.get();
+    startup.hStdError = err.write.get();
+    PROCESS_INFORMATION info = {};
+    std::vector<char> line(commandLine.begin(), commandLine.end());
+    line.push_back('\0');
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) {
+        outcome.startError = GetLastError();
+        return outcome;
+    }
+    outcome.started = true;
+    qx::UniqueKernelHandle process(info.hProcess);
+    qx::UniqueKernelHandle thread(info.hThread);
+    // Only the child holds the write ends now, so the pipes close when it ends.
+    out.write.reset();
+    err.write.reset();
+    input.reset();
+
+    const ULONGLONG deadline = GetTickCount64() + timeoutMilliseconds;
+    for (;;) {
+        Drain(out.read.get(), outcome.out);
+        Drain(err.read.get(), outcome.err);
+        if (WaitForSingleObject(process.get(), kPollMilliseconds) == WAIT_OBJECT_0) break;
+        if (GetTickCount64() >= deadline) {
+            outcome.timedOut = true;
+            TerminateProcess(process.get(), kTimedOutExitCode);
+            WaitForSingleObject(process.get(), INFINITE);
+            break;
+        }
+    }
+    Drain(out.read.get(), outcome.out);
+    Drain(err.read.get(), outcome.err);
+    GetExitCodeProcess(process.get(), &outcome.exitCode);
+    outcome.out = WithoutCarriageReturns(outcome.out);
+    outcome.err = WithoutCarriageReturns(outcome.err);
+    return outcome;
+}
+
+std::string OwnExecutablePath() { return ModuleFileName(nullptr); }
+
+}  // namespace qxreg

@@ -1,0 +1,40 @@
+#include "qxreg/class_id.h"
+
+#include "QXServices.h"
+
+namespace qxreg {
+
+std::optional<CLSID> ParseClassId(const std::string& text) {
+    std::string braced = text;
+    if (!braced.empty() && braced.front() != '{') braced = "{" + braced + "}";
+    if (braced.size() != 38 || braced.back() != '}') return std::nullopt;
+    wchar_t wide[39];
+    for (std::size_t i = 0; i < braced.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(braced[i]);
+        if (c >= 0x80) return std::nullopt;
+        wide[i] = c;
+    }
+    wide[38] = L'\0';
+    // IIDFromString parses only; CLSIDFromString would also look up names.
+    CLSID classId;
+    if (FAILED(IIDFromString(wide, &classId))) return std::nullopt;
+    return classId;
+}
+
+std::string ClassIdText(const CLSID& classId) {
+    char text[39];
+    if (QXConvertCLSIDToString(classId, text, sizeof text) != QXINTRFC_OK) return std::string();
+    return std::string(text, strnlen(text, sizeof text));
+}
+
+bool IsClassIdKeyName(const std::string& name) {
+    if (name.empty() || name.front() != '{') return false;
+    auto classId = ParseClassId(name);
+    return classId && _stricmp(ClassIdText(*classId).c_str(), name.c_str()) == 0;
+}
+
+std::string BadClassIdMessage(const std::string& text) {
+    return "\"" + text + "\" is not a class identifier (expected {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX})";
+}
+
+}  // namespace qxreg

@@ -1,0 +1,25 @@
+// Class identifiers given on the command line and shown in output.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+namespace qxreg {
+
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", braces optional, either letter
+// case. Nothing else is accepted: no program identifiers, no registry lookup.
+std::optional<CLSID> ParseClassId(const std::string& text);
+
+// The braced upper-case text as the component registry names keys
+// (QXConvertCLSIDToString); empty if the platform gives none.
+std::string ClassIdText(const CLSID& classId);
+
+// Whether a key name is a class identifier text as key names hold it.
+bool IsClassIdKeyName(const std::string& name);
+
+// The one-line message for a text that ParseClassId refused.
+std::string BadClassIdMessage(const std::string& text);
+
+}  // namespace qxreg

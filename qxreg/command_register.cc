@@ -1,0 +1,126 @@
+// qxreg register / unregister: a component's record through QXRegisterServerEx
+// and QXUnregisterServer.
+#include "qxreg/class_id.h"
+#include "qxreg/command.h"
+#include "qxreg/component_reads.h"
+#include "qxreg/console.h"
+#include "qxreg/module_path.h"
+#include "qxreg/registry_tree.h"
+#include "qxreg/result_names.h"
+#include "qxreg/system_messages.h"
+
+namespace qxreg {
+namespace {
+
+// The class identifier of --clsid; a usage error when missing or malformed.
+bool RequireClassId(const char* command, const Arguments& arguments, CLSID& classId, int& status) {
+    const std::string* text = arguments.Value("--clsid");
+    if (!text) {
+        status = UsageError(command, "--clsid is required");
+        return false;
+    }
+    auto parsed = ParseClassId(*text);
+    if (!parsed) {
+        status = UsageError(command, BadClassIdMessage(*text));
+        return false;
+    }
+    classId = *parsed;
+    return true;
+}
+
+// The category of --category, or null; nothing is refused here, so the
+// library's own answer to an empty name is what the user sees.
+const char* CategoryOf(const Arguments& arguments) {
+    const std::string* category = arguments.Value("--category");
+    return category ? category->c_str() : nullptr;
+}
+
+int RunRegister(const Arguments& arguments) {
+    CLSID classId;
+    int status = kExitOk;
+    if (!RequireClassId("register", arguments, classId, status)) return status;
+    const std::string* name = arguments.Value("--name");
+    if (!name) return UsageError("register", "--name is required");
+    if (name->empty()) return UsageError("register", "the friendly name is empty");
+
+    // Registration needs only the module's handle and path: its code is not run.
+    const std::string& module = arguments.positional()[0];
+    qx::UniqueModule loaded(LoadLibraryExA(module.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES));
+    if (!loaded) return Fail("cannot open module \"" + module + "\": " + Win32ErrorText(GetLastError()));
+
+    const char* category = CategoryOf(arguments);
+    const bool counted = arguments.Has("--counted");
+    QXINTRFCRESULT result =
+        QXRegisterServerEx(loaded.get(), classId, name->c_str(), category, nullptr, nullptr, counted ? 1 : 0);
+    const std::string id = ClassIdText(classId);
+    if (result != QXINTRFC_OK)
+        return Fail("registering " + id + " failed: " + ResultName(result) + ": " + ResultMeaning(result));
+
+    PrintLine("Registered " + id + " \"" + *name + "\"" +
+              (category ? std::string(" in category ") + category : std::string()) + ".");
+    TextRead file = ReadComponentText(classId, "File");
+    if (file.ok()) PrintLine("File: " + file.text);
+    return kExitOk;
+}
+
+int RunUnregister(const Arguments& arguments) {
+    CLSID classId;
+    int status = kExitOk;
+    if (!RequireClassId("unregister", arguments, classId, status)) return status;
+    const char* category = CategoryOf(arguments);
+    const std::string id = ClassIdText(classId);
+    const std::string keyPath = ComponentKeyPath(classId);
+    const bool existed = KeyExists(HKEY_LOCAL_MACHINE, keyPath);
+
+    QXINTRFCRESULT result = QXUnregisterServer(classId, category, nullptr, nullptr);
+    if (result != QXINTRFC_OK) {
+        std::string why = ResultName(result) + ": " + ResultMeaning(result);
+        if (result == QXINTRFC_REGISTRY_ERROR && category)
+            why += " (is it entered in category \"" + std::string(category) + "\"?)";
+        return Fail("unregistering " + id + " failed: " + why);
+    }
+    if (!existed)
+        PrintLine(id + " was not registered; nothing changed.");
+    else if (KeyExists(HKEY_LOCAL_MACHINE, keyPath))
+        PrintLine("Lowered the registration count of " + id + "; the record stays until the last removal.");
+    else
+        PrintLine("Unregistered " + id + ".");
+    return kExitOk;
+}
+
+}  // namespace
+
+const Command kRegisterCommand = {
+    "register",
+    "enter a component in the registry (QXRegisterServerEx)",
+    "usage: qxreg register MODULE --clsid CLSID --name NAME [--category CATEGORY] [--counted]\n"
+    "\n"
+    "Records the component CLSID, served by the module file MODULE, under the\n"
+    "friendly name NAME, and enters it in CATEGORY when given. The module is\n"
+    "opened only for its path; none of its code runs.\n"
+    "\n"
+    "  --counted   a counted registration: \"File\" holds the bare file name\n"
+    "              (found beside the host executable) and \"RefCount\" goes up\n"
+    "              by one; as many removals as registrations take it away.\n"
+    "\n"
+    "Effects made by the framework also need a \"Class Name\" value, which the\n"
+    "filter module's own installation (its DllRegisterServer) writes: see\n"
+    "\"qxreg regserver\".\n",
+    {1, 1, "MODULE", {{"--clsid", true}, {"--name", true}, {"--category", true}, {"--counted", false}}},
+    RunRegister,
+};
+
+const Command kUnregisterCommand = {
+    "unregister",
+    "remove a component's record (QXUnregisterServer)",
+    "usage: qxreg unregister --clsid CLSID [--category CATEGORY]\n"
+    "\n"
+    "Removes the record of CLSID and, with --category, its entry in CATEGORY;\n"
+    "keys left empty are pruned. A counted registration only loses one count\n"
+    "until the last removal. Removing a component that is not registered\n"
+    "changes nothing and succeeds.\n",
+    {0, 0, nullptr, {{"--clsid", true}, {"--category", true}}},
+    RunUnregister,
+};
+
+}  // namespace qxreg

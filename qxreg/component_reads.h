@@ -1,0 +1,55 @@
+// What the tool reads of one component or category, through the library's
+// own exported functions.
+#pragma once
+
+#include "QXServices.h"
+
+#include <string>
+#include <vector>
+
+namespace qxreg {
+
+// Key paths relative to HKEY_LOCAL_MACHINE (and, for the per-user parts, to
+// HKEY_CURRENT_USER).
+constexpr const char kVendorKeyPath[] = "SOFTWARE\\Lorvane";
+constexpr const char kComponentRootPath[] = "SOFTWARE\\Lorvane\\Component Installed";
+constexpr const char kCategoryRootPath[] = "SOFTWARE\\Lorvane\\Component Installed\\Category";
+
+constexpr const char kEffectCategory[] = "CATEGORY_Effect";
+
+struct TextRead {
+    QXINTRFCRESULT result = QXINTRFC_NOT_FOUND;
+    std::string text;
+    bool ok() const { return result == QXINTRFC_OK; }
+};
+
+// QXQueryRegistrySubKeyNameForComponent.
+std::string ComponentKeyPath(const CLSID& classId);
+
+// A text value of the component key (QXGetRegistryStringValueData); a null
+// name reads the default value.
+TextRead ReadComponentText(const CLSID& classId, const char* valueName);
+
+// QXGetComponentFriendlyName.
+TextRead ReadFriendlyName(const CLSID& classId);
+
+struct PropertyRead {
+    QXINTRFCRESULT result = QXINTRFC_REGISTRY_ERROR;
+    QXVALUETYPE type = QXVALUETYPE_OTHER;
+    std::vector<BYTE> data;
+    bool ok() const { return result == QXINTRFC_OK; }
+};
+
+// A named value of the component key with its type
+// (QXRetrieveComponentPropertyValue, sized first).
+PropertyRead ReadComponentProperty(const CLSID& classId, const char* name);
+
+struct CategoryMembers {
+    QXINTRFCRESULT result = QXINTRFC_NOT_FOUND;
+    std::vector<CLSID> members;
+};
+
+// QXEnumComponents, counting first and then filling.
+CategoryMembers EnumCategory(const std::string& category);
+
+}  // namespace qxreg

@@ -1,0 +1,92 @@
+// qxreg: a console tool for the component registry, built on the library's
+// own exported interface.
+#include "qxreg/command.h"
+#include "qxreg/console.h"
+#include "qxreg/sandbox_hook.h"
+
+#include <windows.h>
+
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace qxreg {
+namespace {
+
+const Command* const kCommands[] = {
+    &kListCommand,       &kShowCommand,        &kRegisterCommand, &kUnregisterCommand,
+    &kRegserverCommand,  &kUnregserverCommand, &kExportCommand,
+};
+
+const Command* FindCommand(const std::string& name) {
+    for (const Command* command : kCommands)
+        if (name == command->name) return command;
+    return nullptr;
+}
+
+void PrintToolHelp() {
+    PrintLine("usage: qxreg COMMAND [ARGUMENTS]");
+    PrintLine();
+    PrintLine("The component registry of the Ambrel effect manager, read and changed");
+    PrintLine("through EffectManager.dll. Commands:");
+    PrintLine();
+    std::vector<std::vector<std::string>> rows;
+    for (const Command* command : kCommands) rows.push_back({"  " + std::string(command->name), command->summary});
+    for (const auto& row : rows) {
+        std::string line = row[0];
+        line.resize(16, ' ');
+        PrintLine(line + row[1]);
+    }
+    PrintLine();
+    PrintLine("\"qxreg COMMAND --help\" describes one command. Class identifiers are");
+    PrintLine("written {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}. Result codes of the");
+    PrintLine("library are shown by name and number, as in QXINTRFC_NOT_FOUND (5).");
+    PrintLine();
+    PrintLine("Exit status: 0 on success, 1 when the operation failed (or doctor found");
+    PrintLine("problems), 2 when the command line was not understood. Errors go to");
+    PrintLine("stderr.");
+    PrintLine();
+    PrintLine("Test hook, not for users: QXREG_SANDBOX=KEY in the environment makes the");
+    PrintLine("tool use HKEY_CURRENT_USER\\KEY\\HKLM and ...\\KEY\\HKCU in place of");
+    PrintLine("HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER.");
+}
+
+int Run(const std::vector<std::string>& words) {
+    if (words.empty()) {
+        UsageError("", "no command given");
+        return kExitUsage;
+    }
+    const std::string& name = words[0];
+    if (name == "--help" || name == "-h" || name == "/?" || name == "help") {
+        PrintToolHelp();
+        return kExitOk;
+    }
+    const Command* command = FindCommand(name);
+    if (!command) return UsageError("", "unknown command \"" + name + "\"");
+
+    std::string error;
+    std::vector<std::string> rest(words.begin() + 1, words.end());
+    auto arguments = ParseArguments(command->arguments, rest, error);
+    if (!arguments) return UsageError(command->name, error);
+    if (arguments->help()) {
+        Print(command->help);
+        return kExitOk;
+    }
+    return command->run(*arguments);
+}
+
+}  // namespace
+}  // namespace qxreg
+
+int main(int argc, char** argv) {
+    using namespace qxreg;
+    // No "insert a disk" or crash dialogs: the tool reports in words instead.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    std::string error;
+    if (!ApplySandboxFromEnvironment(error)) return Fail(error);
+    try {
+        return Run(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::exception& failure) {
+        return Fail(std::string("internal error: ") + failure.what());
+    }
+}

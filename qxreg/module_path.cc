@@ -1,0 +1,53 @@
+#include "qxreg/module_path.h"
+
+#include <shlwapi.h>
+
+namespace qxreg {
+
+std::string ModuleFileName(HMODULE module) {
+    char path[MAX_PATH];
+    DWORD length = GetModuleFileNameA(module, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return {};
+    return std::string(path, length);
+}
+
+std::string HostFolder() {
+    std::string path = ModuleFileName(nullptr);
+    if (path.empty()) return {};
+    char folder[MAX_PATH];
+    lstrcpynA(folder, path.c_str(), MAX_PATH);
+    PathRemoveFileSpecA(folder);
+    return folder;
+}
+
+std::string ResolveLikeInstantiation(const std::string& file) {
+    if (!PathIsFileSpecA(file.c_str())) return file;
+    const std::string folder = HostFolder();
+    char joined[MAX_PATH];
+    if (folder.empty() || !PathCombineA(joined, folder.c_str(), file.c_str())) return file;
+    return joined;
+}
+
+bool FileExists(const std::string& path) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace qxreg
+
+namespace qxreg {
+
+ResolvedFile ResolveComponentFile(const std::string& file, bool frameworkFilter) {
+    if (!frameworkFilter) {
+        return {ResolveLikeInstantiation(file),
+                PathIsFileSpecA(file.c_str()) ? "bare file name, beside the host executable (here: qxreg.exe's folder)"
+                                              : "used as it is"};
+    }
+    char found[MAX_PATH];
+    char* namePart = nullptr;
+    DWORD length = SearchPathA(nullptr, file.c_str(), nullptr, MAX_PATH, found, &namePart);
+    if (length == 0 || length >= MAX_PATH) return {std::string(), "passed to the loader unchanged; it finds no such file"};
+    return {found, "passed to the loader unchanged, which finds it here"};
+}
+
+}  // namespace qxreg

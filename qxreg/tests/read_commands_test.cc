@@ -1,0 +1,200 @@
+// list, show and export over registries arranged by hand.
+#include "qxreg/tests/tool_fixture.h"
+#include "testing/registry_sandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace qxregtest {
+namespace {
+
+using qxtest::GuidText;
+using qxtest::NewGuid;
+using qxtest::WriteDword;
+using qxtest::WriteRaw;
+using qxtest::WriteString;
+
+// The rest of the line that starts (after indentation) with `label`; the
+// lines of a field continue, indented, below it.
+std::string FieldOf(const std::string& out, const std::string& label) {
+    std::size_t at = out.find("\n  " + label + " ");
+    if (at == std::string::npos) return "(no field " + label + ")";
+    at += 3 + label.size();
+    std::size_t end = out.find('\n', at);
+    std::string value = out.substr(at, end - at);
+    return value.substr(value.find_first_not_of(' '));
+}
+
+class QxregReading : public QxregTool {};
+
+TEST_F(QxregReading, ListShowsMembersWithNamesOrWhyNot) {
+    const std::string named = GuidText(NewGuid()), unnamed = GuidText(NewGuid());
+    WriteString(machine(), EntryPath("CATEGORY_Effect", named), nullptr, "ignored");
+    WriteString(machine(), EntryPath("CATEGORY_Effect", unnamed), nullptr, "ignored");
+    WriteString(machine(), EntryPath("CATEGORY_Effect", "not-a-class-id"), nullptr, "x");
+    WriteString(machine(), ComponentPath(named), nullptr, "Alpha Effect");
+    WriteString(machine(), kCategories + "\\CATEGORY_Empty", "v", "no members");
+
+    ToolRun run = Run({"list", "CATEGORY_Effect"});
+    ASSERT_EQ(run.exitCode, 0u) << run;
+    EXPECT_EQ(run.out.rfind("Class identifier", 0), 0u) << run;
+    EXPECT_NE(run.out.find(named + "  Alpha Effect\n"), std::string::npos) << run;
+    EXPECT_NE(run.out.find(unnamed + "  (no friendly name: QXINTRFC_NOT_FOUND (5))\n"), std::string::npos) << run;
+    EXPECT_EQ(run.out.find("not-a-class-id"), std::string::npos) << run;
+
+    run = Run({"list", "CATEGORY_Empty"});
+    EXPECT_EQ(run.exitCode, 0u) << run;
+    EXPECT_EQ(run.out, "Category \"CATEGORY_Empty\" has no components.\n");
+
+    run = Run({"list", "CATEGORY_Missing"});
+    EXPECT_EQ(run.exitCode, 1u) << run;
+    EXPECT_NE(run.err.find("category \"CATEGORY_Missing\": QXINTRFC_NOT_FOUND (5)"), std::string::npos) << run;
+    EXPECT_TRUE(run.out.empty()) << run;
+}
+
+TEST_F(QxregReading, ShowGivesTheWholeRecord) {
+    const std::string id = GuidText(NewGuid());
+    const std::string key = ComponentPath(id);
+    const std::string module = BinFile("qxreg_component.dll");
+    WriteString(machine(), key, nullptr, "Gain Effect");
+    WriteString(machine(), key, "File", module);
+    WriteString(machine(), key, "Class Name", "CGainFilter");
+    WriteDword(machine(), key, "RefCount", 3);
+    WriteDword(machine(), key, "Gain", 42);
+    WriteString(machine(), key, "Label", "warm");
+    const BYTE curve[] = {1, 2, 0xab};
+    WriteRaw(machine(), key, "Curve", REG_BINARY, curve, sizeof curve);
+    WriteRaw(machine(), key, "Folder", REG_EXPAND_SZ, "%TEMP%", 7);
+    WriteString(machine(), EntryPath("CATEGORY_Effect", id), nullptr, "");
+    WriteString(machine(), EntryPath("CATEGORY_Other", id), nullptr, "");
+    WriteString(machine(), EntryPath("CATEGORY_Other", GuidText(NewGuid())), nullptr, "");
+    const GUID machineObject = NewGuid(), userObject = NewGuid();
+    WriteRaw(machine(), key + "\\Object ID Map", "Preset A", REG_BINARY, &machineObject, sizeof machineObject);
+    WriteRaw(user(), key + "\\Object ID Map", "Preset A", REG_BINARY, &userObject, sizeof userObject);
+    WriteString(user(), key + "\\Object ID Map", "Broken", "not an identifier");
+
+    ToolRun run = Run({"show", id});
+    ASSERT_EQ(run.exitCode, 0u) << run;
+    EXPECT_EQ(run.out.rfind(id + "\n", 0), 0u) << run;
+    EXPECT_EQ(FieldOf(run.out, "Friendly name"), "Gain Effect") << run;
+    EXPECT_EQ(FieldOf(run.out, "File"), module) << run;
+    EXPECT_EQ(_stricmp(FieldOf(run.out, "Resolves to").c_str(), module.c_str()), 0) << run;
+    EXPECT_EQ(FieldOf(run.out, "File exists"), "yes") << run;
+    EXPECT_EQ(FieldOf(run.out, "Class Name"), "CGainFilter") << run;
+    EXPECT_EQ(FieldOf(run.out, "RefCount"), "3 (0x00000003)") << run;
+    EXPECT_EQ(FieldOf(run.out, "Categories"), "CATEGORY_Effect") << run;
+    EXPECT_NE(run.out.find("\n                        CATEGORY_Other\n"), std::string::npos) << run;
+    // Properties in whatever order the registry lists them.
+    for (const char* property : {"\"Gain\" = QXVALUETYPE_DWORD 42 (0x0000002A)", "\"Label\" = QXVALUETYPE_STRING \"warm\"",
+                                 "\"Curve\" = QXVALUETYPE_BINARY 01 02 ab",
+                                 "\"Folder\" = QXVALUETYPE_OTHER (REG_EXPAND_SZ) \"%TEMP%\""})
+        EXPECT_NE(run.out.find(std::string(property) + "\n"), std::string::npos) << property << "\n" << run;
+    EXPECT_EQ(run.out.find("\"File\" ="), std::string::npos) << "record values are not properties\n" << run;
+    EXPECT_EQ(FieldOf(run.out, "Object map, machine"), "\"Preset A\" = " + GuidText(machineObject)) << run;
+    // The user's map, in whatever order the registry lists it.
+    const std::string userMap = run.out.substr(run.out.find("\n  Object map, user"));
+    EXPECT_NE(userMap.find("\"Preset A\" = " + GuidText(userObject) + "\n"), std::string::npos) << run;
+    EXPECT_NE(userMap.find("\"Broken\" = REG_SZ \"not an identifier\"  (not an object identifier)\n"),
+              std::string::npos)
+        << run;
+}
+
+TEST_F(QxregReading, ShowResolvesFilesAndFlagsOddValues) {
+    const std::string bare = GuidText(NewGuid()), missing = GuidText(NewGuid()), odd = GuidText(NewGuid());
+    WriteString(machine(), ComponentPath(bare), "File", "qxreg_component.dll");
+    WriteString(machine(), ComponentPath(missing), "File", "Z:\\no\\such\\module.dll");
+    WriteRaw(machine(), ComponentPath(odd), "File", REG_EXPAND_SZ, "x.dll", 6);
+    WriteString(machine(), ComponentPath(odd), "RefCount", "1");
+
+    ToolRun run = Run({"show", bare});
+    ASSERT_EQ(run.exitCode, 0u) << run;
+    // Instantiation looks for a bare name beside the host, here the tool.
+    EXPECT_EQ(_stricmp(FieldOf(run.out, "Resolves to").c_str(), BinFile("qxreg_component.dll").c_str()), 0) << run;
+    EXPECT_EQ(FieldOf(run.out, "File exists"), "yes") << run;
+    EXPECT_EQ(FieldOf(run.out, "Friendly name"), "(none)") << run;
+    EXPECT_EQ(FieldOf(run.out, "RefCount"), "(none: a plain registration)") << run;
+    EXPECT_EQ(FieldOf(run.out, "Categories"), "(none)") << run;
+
+    run = Run({"show", missing});
+    ASSERT_EQ(run.exitCode, 0u) << run;
+    EXPECT_EQ(FieldOf(run.out, "File exists"), "no") << run;
+
+    run = Run({"show", odd});
+    ASSERT_EQ(run.exitCode, 0u) << run;
+    EXPECT_NE(FieldOf(run.out, "File").find("(unreadable as text: REG_EXPAND_SZ"), std::string::npos) << run;
+    EXPECT_EQ(FieldOf(run.out, "RefCount"), "REG_SZ \"1\"  (not a REG_DWORD)") << run;
+}
+
+TEST_F(QxregReading, ShowOfAnUnregisteredComponent) {
+    const std::string id = GuidText(NewGuid());
+    ToolRun run = Run({"show", id});
+    EXPECT_EQ(run.exitCode, 1u) << run;
+    EXPECT_NE(run.err.find(id + " is not registered: it has no component key\n"), std::string::npos) << run;
+
+    WriteString(machine(), EntryPath("CATEGORY_Effect", id), nullptr, "");
+    run = Run({"show", id});
+    EXPECT_EQ(run.exitCode, 1u) << run;
+    EXPECT_NE(run.err.find("though category CATEGORY_Effect names it"), std::string::npos) << run;
+}
+
+TEST_F(QxregReading, ExportKeepsTypesAndValues) {
+    const std::string key = "SOFTWARE\\Lorvane\\Component Installed\\{K}";
+    WriteString(machine(), key, nullptr, "Name \"quoted\"");
+    // The byte after the three is not zero: RegSetValueExA would take a zero there in.
+    WriteRaw(machine(), key, "Unterminated", REG_SZ, "abcd", 3);
+    WriteRaw(machine(), key, "Expand", REG_EXPAND_SZ, "%X%", 4);
+    WriteRaw(machine(), key, "Multi", REG_MULTI_SZ, "a\0bc\0", 6);
+    WriteDword(machine(), key, "Count", 7);
+    WriteRaw(machine(), key, "Short", REG_DWORD, "\x01\x02", 2);
+    const unsigned long long big = 0x100000000ull;
+    WriteRaw(machine(), key, "Big", REG_QWORD, &big, sizeof big);
+    WriteRaw(machine(), key, "Blob", REG_BINARY, "\x00\xff", 2);
+    WriteRaw(machine(), key, "Nothing", REG_NONE, nullptr, 0);
+    WriteString(machine(), key + "\\Sub Key", "Tab", "a\tb");
+
+    ToolRun text = Run({"export"});
+    ASSERT_EQ(text.exitCode, 0u) << text;
+    const char* const lines[] = {
+        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Lorvane\n  Component Installed\n    {K}\n",
+        "\n      @ = REG_SZ \"Name \\\"quoted\\\"\"\n",
+        "\n      \"Unterminated\" = REG_SZ \"abc\"  (stored bytes: 61 62 63)\n",
+        "\n      \"Expand\" = REG_EXPAND_SZ \"%X%\"\n",
+        "\n      \"Multi\" = REG_MULTI_SZ [\"a\", \"bc\"]\n",
+        "\n      \"Count\" = REG_DWORD 7 (0x00000007)\n",
+        "\n      \"Short\" = REG_DWORD 01 02  (2 bytes, not a REG_DWORD)\n",
+        "\n      \"Big\" = REG_QWORD 4294967296 (0x0000000100000000)\n",
+        "\n      \"Blob\" = REG_BINARY 00 ff\n",
+        "\n      \"Nothing\" = REG_NONE (no data)\n",
+        "\n      Sub Key\n        \"Tab\" = REG_SZ \"a\\x09b\"\n",
+    };
+    for (const char* line : lines) EXPECT_NE(text.out.find(line), std::string::npos) << line << "\n" << text;
+
+    ToolRun json = Run({"export", "--json"});
+    ASSERT_EQ(json.exitCode, 0u) << json;
+    const char* const items[] = {
+        "\"name\": \"HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\Lorvane\"",
+        "{\"name\": \"\", \"type\": \"REG_SZ\", \"data\": \"Name \\\"quoted\\\"\"}",
+        "{\"name\": \"Unterminated\", \"type\": \"REG_SZ\", \"data\": \"abc\", \"hex\": \"616263\"}",
+        "{\"name\": \"Expand\", \"type\": \"REG_EXPAND_SZ\", \"data\": \"%X%\"}",
+        "{\"name\": \"Multi\", \"type\": \"REG_MULTI_SZ\", \"data\": [\"a\", \"bc\"], \"hex\": \"610062630000\"}",
+        "{\"name\": \"Count\", \"type\": \"REG_DWORD\", \"data\": 7}",
+        "{\"name\": \"Short\", \"type\": \"REG_DWORD\", \"hex\": \"0102\"}",
+        "{\"name\": \"Big\", \"type\": \"REG_QWORD\", \"data\": 4294967296}",
+        "{\"name\": \"Blob\", \"type\": \"REG_BINARY\", \"hex\": \"00ff\"}",
+        "{\"name\": \"Nothing\", \"type\": \"REG_NONE\", \"hex\": \"\"}",
+        "\"name\": \"Sub Key\"",
+        "{\"name\": \"Tab\", \"type\": \"REG_SZ\", \"data\": \"a\\tb\"}",
+    };
+    for (const char* item : items) EXPECT_NE(json.out.find(item), std::string::npos) << item << "\n" << json;
+}
+
+TEST_F(QxregReading, ExportWithoutTheVendorKey) {
+    ToolRun run = Run({"export", "--json"});
+    EXPECT_EQ(run.exitCode, 1u) << run;
+    EXPECT_NE(run.err.find("HKEY_LOCAL_MACHINE\\SOFTWARE\\Lorvane does not exist"), std::string::npos) << run;
+    EXPECT_TRUE(run.out.empty()) << run;
+}
+
+}  // namespace
+}  // namespace qxregtest

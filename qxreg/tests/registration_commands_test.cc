@@ -1,0 +1,126 @@
+// register, unregister, regserver and unregserver, seen in the registry the
+// tool was pointed at.
+#include "qxreg/tests/modules/test_class_ids.h"
+#include "qxreg/tests/tool_fixture.h"
+#include "testing/registry_sandbox.h"
+
+#include <gtest/gtest.h>
+
+namespace qxregtest {
+namespace {
+
+using qxtest::GuidText;
+using qxtest::KeyExists;
+using qxtest::ReadDword;
+using qxtest::ReadString;
+
+class QxregRegistration : public QxregTool {
+protected:
+    const std::string id_ = GuidText(qxtest::NewGuid());
+    const std::string module_ = BinFile("qxreg_component.dll");
+};
+
+TEST_F(QxregRegistration, PlainRegistrationAndRemoval) {
+    ToolRun run = Run({"register", module_, "--clsid", id_, "--name", "Echo Effect", "--category", "CATEGORY_Effect"});
+    ASSERT_EQ(run.exitCode, 0u) << run;
+    EXPECT_NE(run.out.find("Registered " + id_ + " \"Echo Effect\" in category CATEGORY_Effect."), std::string::npos)
+        << run;
+    EXPECT_EQ(ReadString(machine(), ComponentPath(id_), nullptr), "Echo Effect");
+    auto file = ReadString(machine(), ComponentPath(id_), "File");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(_stricmp(file->c_str(), module_.c_str()), 0) << *file;
+    EXPECT_EQ(ReadString(machine(), EntryPath("CATEGORY_Effect", id_), nullptr), "Echo Effect");
+    EXPECT_FALSE(KeyExists(user(), "SOFTWARE")) << "nothing goes to the user's hive";
+
+    run = Run({"unregister", "--clsid", id_, "--category", "CATEGORY_Effect"});
+    ASSERT_EQ(run.exitCode, 0u) << run;
+    EXPECT_NE(run.out.find("Unregistered " + id_), std::string::npos) << run;
+    EXPECT_FALSE(KeyExists(machine(), "SOFTWARE\\Lorvane")) << "empty keys are pruned";
+
+    run = Run({"unregister", "--clsid", id_});
+    EXPECT_EQ(run.exitCode, 0u) << run;
+    EXPECT_NE(run.out.find("was not registered; nothing changed"), std::string::npos) << run;
+}
+
+TEST_F(QxregRegistration, CountedRegistrationNeedsAsManyRemovals) {
+    for (int i = 0; i < 2; ++i) {
+        ToolRun run = Run({"register", module_, "--clsid", id_, "--name", "Counted", "--counted"});
+        ASSERT_EQ(run.exitCode, 0u) << run;
+        EXPECT_NE(run.out.find("File: qxreg_component.dll\n"), std::string::npos) << "the bare file name\n" << run;
+    }
+    EXPECT_EQ(ReadDword(machine(), ComponentPath(id_), "RefCount"), 2u);
+
+    ToolRun run = Run({"unregister", "--clsid", id_});
+    ASSERT_EQ(run.exitCode, 0u) << run;
+    EXPECT_NE(run.out.find("Lowered the registration count"), std::string::npos) << run;
+    EXPECT_EQ(ReadDword(machine(), ComponentPath(id_), "RefCount"), 1u);
+    run = Run({"unregister", "--clsid", id_});
+    ASSERT_EQ(run.exitCode, 0u) << run;
+    EXPECT_FALSE(KeyExists(machine(), ComponentPath(id_)));
+}
+
+TEST_F(QxregRegistration, RefusalsOfTheLibraryAreShownByName) {
+    ToolRun run = Run({"register", module_, "--clsid", id_, "--name", "N", "--category", ""});
+    EXPECT_EQ(run.exitCode, 1u) << run;
+    EXPECT_NE(run.err.find("QXINTRFC_INVALID_ARGUMENT (12)"), std::string::npos) << run;
+    EXPECT_FALSE(KeyExists(machine(), "SOFTWARE\\Lorvane"));
+
+    ASSERT_EQ(Run({"register", module_, "--clsid", id_, "--name", "N"}).exitCode, 0u);
+    run = Run({"unregister", "--clsid", id_, "--category", "CATEGORY_Effect"});
+    EXPECT_EQ(run.exitCode, 1u) << run;
+    EXPECT_NE(run.err.find("QXINTRFC_REGISTRY_ERROR (13)"), std::string::npos) << run;
+    EXPECT_TRUE(KeyExists(machine(), ComponentPath(id_))) << "a failed removal leaves the record";
+}
+
+TEST_F(QxregRegistration, RegisterDoesNotRunTheModule) {
+    // Its initialisation fails, so only a load that runs no code succeeds.
+    const std::string failing = BinFile("qxreg_failing_init.dll");
+    ToolRun run = Run({"register", failing, "--clsid", id_, "--name", "Failing"});
+    ASSERT_EQ(run.exitCode, 0u) << run;
+    EXPECT_TRUE(KeyExists(machine(), ComponentPath(id_)));
+
+    run = Run({"regserver", failing});
+    EXPECT_EQ(run.exitCode, 1u) << run;
+    EXPECT_NE(run.err.find("cannot load module"), std::string::npos) << run;
+}
+
+TEST_F(QxregRegistration, RegserverCallsTheModulesOwnEntryPoints) {
+    const std::string component = GuidText(kComponentModuleClassId);
+    ToolRun run = Run({"regserver", module_});
+    ASSERT_EQ(run.exitCode, 0u) << run;
+    EXPECT_NE(run.out.find("DllRegisterServer of "), std::string::npos) << run;
+    EXPECT_NE(run.out.find("returned QXINTRFC_OK (0)"), std::string::npos) << run;
+    EXPECT_EQ(ReadString(machine(), ComponentPath(component), nullptr), "Tool Test Component");
+    EXPECT_TRUE(KeyExists(machine(), EntryPath("CATEGORY_ToolTest", component)));
+
+    run = Run({"unregserver", module_});
+    ASSERT_EQ(run.exitCode, 0u) << run;
+    EXPECT_NE(run.out.find("DllUnregisterServer of "), std::string::npos) << run;
+    EXPECT_FALSE(KeyExists(machine(), "SOFTWARE\\Lorvane"));
+}
+
+struct EntryCase {
+    const char* command;
+    const char* module;
+    const char* shown;  // on stderr, exit status 1
+};
+
+TEST_F(QxregRegistration, RegserverFailuresSayWhatCameBack) {
+    const EntryCase cases[] = {
+        // The product's own result code, and a COM server's HRESULT.
+        {"regserver", "qxreg_refusing.dll", "DllRegisterServer of "},
+        {"regserver", "qxreg_refusing.dll", "returned QXINTRFC_ACCESS_DENIED (14)"},
+        {"unregserver", "qxreg_refusing.dll", "returned 0x80070005"},
+        {"regserver", "", "has no DllRegisterServer"},
+    };
+    for (const EntryCase& entry : cases) {
+        // An empty name stands for a system module with no registration entry points.
+        const std::string module = *entry.module ? BinFile(entry.module) : "kernel32.dll";
+        ToolRun run = Run({entry.command, module});
+        EXPECT_EQ(run.exitCode, 1u) << entry.command << " " << entry.module << "\n" << run;
+        EXPECT_NE(run.err.find(entry.shown), std::string::npos) << entry.shown << "\n" << run;
+    }
+}
+
+}  // namespace
+}  // namespace qxregtest

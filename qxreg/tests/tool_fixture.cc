@@ -1,0 +1,68 @@
+#include "qxreg/tests/tool_fixture.h"
+
+#include "qxreg/child_process.h"
+#include "qxreg/command_line.h"
+#include "qxreg/module_path.h"
+#include "qxreg/sandbox_hook.h"
+#include "testing/registry_sandbox.h"
+
+#include <cstdio>
+
+namespace qxregtest {
+
+const std::string kRoot = "SOFTWARE\\Lorvane\\Component Installed";
+const std::string kCategories = kRoot + "\\Category";
+
+std::string ComponentPath(const std::string& classIdText) { return kRoot + "\\" + classIdText; }
+std::string EntryPath(const std::string& category, const std::string& classIdText) {
+    return kCategories + "\\" + category + "\\" + classIdText;
+}
+
+std::ostream& operator<<(std::ostream& stream, const ToolRun& run) {
+    return stream << "exit " << run.exitCode << "\n--- stdout\n" << run.out << "--- stderr\n" << run.err;
+}
+
+namespace {
+
+HKEY CreateScratch(const std::string& path) {
+    HKEY key = nullptr;
+    LONG rc = RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr);
+    EXPECT_EQ(rc, ERROR_SUCCESS) << path;
+    return rc == ERROR_SUCCESS ? key : nullptr;
+}
+
+}  // namespace
+
+void QxregTool::SetUp() {
+    char name[160];
+    std::snprintf(name, sizeof name, "Software\\QXTestSandbox\\qxreg-%lu-%lu-%s", GetCurrentProcessId(),
+                  GetTickCount(), qxtest::GuidText(qxtest::NewGuid()).c_str());
+    scratchPath_ = name;
+    machine_ = CreateScratch(scratchPath_ + "\\HKLM");
+    user_ = CreateScratch(scratchPath_ + "\\HKCU");
+    ASSERT_NE(machine_, nullptr);
+    ASSERT_NE(user_, nullptr);
+    // Children inherit the environment; one test runs at a time in a process.
+    ASSERT_TRUE(SetEnvironmentVariableA(qxreg::kSandboxVariable, scratchPath_.c_str()));
+}
+
+void QxregTool::TearDown() {
+    SetEnvironmentVariableA(qxreg::kSandboxVariable, nullptr);
+    if (machine_) RegCloseKey(machine_);
+    if (user_) RegCloseKey(user_);
+    machine_ = user_ = nullptr;
+    if (!scratchPath_.empty()) RegDeleteTreeA(HKEY_CURRENT_USER, scratchPath_.c_str());
+}
+
+std::string QxregTool::BinFile(const std::string& name) { return qxreg::HostFolder() + "\\" + name; }
+
+ToolRun QxregTool::Run(const std::vector<std::string>& arguments, DWORD timeoutMilliseconds) {
+    qxreg::ProcessOutcome outcome =
+        qxreg::RunProcess(qxreg::JoinCommandLine(BinFile("qxreg.exe"), arguments), timeoutMilliseconds);
+    EXPECT_TRUE(outcome.started) << "CreateProcess failed: " << outcome.startError;
+    EXPECT_FALSE(outcome.timedOut) << "qxreg.exe did not finish in time";
+    return ToolRun{outcome.exitCode, outcome.out, outcome.err};
+}
+
+}  // namespace qxregtest

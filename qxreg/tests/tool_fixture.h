@@ -1,0 +1,53 @@
+// Runs qxreg.exe as a child process against a registry of the test's own: a
+// scratch key under HKEY_CURRENT_USER that the tool redirects its
+// HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER to (QXREG_SANDBOX), removed again
+// afterwards. Each test has its own key, so tests run in parallel.
+#pragma once
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace qxregtest {
+
+struct ToolRun {
+    DWORD exitCode = 0;
+    std::string out;
+    std::string err;
+};
+
+// Prints what a run gave, for assertion messages.
+std::ostream& operator<<(std::ostream& stream, const ToolRun& run);
+
+class QxregTool : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // qxreg.exe with these arguments; fails the test if it does not start or
+    // outlasts the time limit.
+    ToolRun Run(const std::vector<std::string>& arguments, DWORD timeoutMilliseconds = 120000);
+
+    // The real keys the tool sees as the two hives.
+    HKEY machine() const { return machine_; }
+    HKEY user() const { return user_; }
+
+    // A file in the folder of the test and tool executables (build/bin).
+    static std::string BinFile(const std::string& name);
+
+private:
+    std::string scratchPath_;
+    HKEY machine_ = nullptr;
+    HKEY user_ = nullptr;
+};
+
+// The registry layout, as the tests arrange it by hand.
+extern const std::string kRoot;        // SOFTWARE\Lorvane\Component Installed
+extern const std::string kCategories;  // ...\Category
+std::string ComponentPath(const std::string& classIdText);
+std::string EntryPath(const std::string& category, const std::string& classIdText);
+
+}  // namespace qxregtest
