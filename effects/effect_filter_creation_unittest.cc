@@ -1,4 +1,5 @@
 #include "effects/effect_test_host.h"
+#include "testing/fault_seam.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@
 #include <cctype>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,7 @@ TEST_F(FilterCreation, FrameworkFilterComesFromItsModuleLoadedOnce) {
     const GUID id = NewGuid();
     AddFilterEffect(id, "CTestFilterA", BinPath(kModuleA));
     ASSERT_FALSE(Loaded(kModuleA));
+    qxtest::FaultSeam seam;
     {
         ManagerPtr manager = CreateManager();
         ASSERT_NE(manager, nullptr);
@@ -66,8 +69,14 @@ TEST_F(FilterCreation, FrameworkFilterComesFromItsModuleLoadedOnce) {
         EXPECT_EQ(LiveObjects(kModuleA), 3);
         filters.clear();
         EXPECT_TRUE(Loaded(kModuleA)) << "the module stays loaded while the manager lives";
+        EXPECT_EQ(seam.Calls("LoadLibraryA"), 1);
+        EXPECT_EQ(seam.Calls("FreeLibrary"), 0);
     }
-    EXPECT_FALSE(Loaded(kModuleA)) << "every load of the module is matched by one free";
+    EXPECT_EQ(seam.Calls("FreeLibrary"), 1);
+    EXPECT_EQ(seam.LoadedModules(), 0);
+    EXPECT_FALSE(Loaded(kModuleA));
+    EXPECT_EQ(seam.OpenKeys(), 0);
+    EXPECT_EQ(seam.ComTexts(), 0);
 }
 
 TEST_F(FilterCreation, TwoSpellingsOfOneFileAreTwoLoadsAndTwoFrees) {
@@ -77,12 +86,18 @@ TEST_F(FilterCreation, TwoSpellingsOfOneFileAreTwoLoadsAndTwoFrees) {
     const GUID first = NewGuid(), second = NewGuid();
     AddFilterEffect(first, "CTestFilterA", path);
     AddFilterEffect(second, "CTestFilterA", upper);
+    qxtest::FaultSeam seam;
     {
         ManagerPtr manager = CreateManager();
         ASSERT_NE(manager, nullptr);
-        EXPECT_NE(RequestFilter(*manager, first, "Echo"), nullptr);
-        EXPECT_NE(RequestFilter(*manager, second, "Echo"), nullptr);
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_NE(RequestFilter(*manager, first, "Echo"), nullptr);
+            EXPECT_NE(RequestFilter(*manager, second, "Echo"), nullptr);
+        }
+        EXPECT_EQ(seam.Calls("LoadLibraryA"), 2);
     }
+    EXPECT_EQ(seam.Calls("FreeLibrary"), 2);
+    EXPECT_EQ(seam.LoadedModules(), 0);
     EXPECT_FALSE(Loaded(kModuleA));
 }
 
@@ -94,6 +109,7 @@ TEST_F(FilterCreation, ModulesOfThreeEffectsAreFreedWithTheManager) {
         ids[i] = NewGuid();
         AddFilterEffect(ids[i], classes[i], BinPath(modules[i]));
     }
+    qxtest::FaultSeam seam;
     {
         ManagerPtr manager = CreateManager();
         ASSERT_NE(manager, nullptr);
@@ -104,6 +120,8 @@ TEST_F(FilterCreation, ModulesOfThreeEffectsAreFreedWithTheManager) {
         }
         for (const char* module : modules) EXPECT_TRUE(Loaded(module)) << module;
     }
+    EXPECT_EQ(seam.Calls("FreeLibrary"), 3);
+    EXPECT_EQ(seam.LoadedModules(), 0);
     for (const char* module : modules) EXPECT_FALSE(Loaded(module)) << module;
 }
 
@@ -113,10 +131,11 @@ TEST_F(FilterCreation, FrameworkFilterFailuresGiveReplyWithoutFilter) {
     struct Case {
         const char* what;
         const char* className;
-        std::string file;
+        std::optional<std::string> file;
         DWORD fileType;
     } cases[] = {
-        {"no File value", "CTestFilterA", "", REG_SZ},
+        {"no File value", "CTestFilterA", std::nullopt, REG_SZ},
+        {"empty File value", "CTestFilterA", "", REG_SZ},
         {"class the framework does not know", "NoSuchClass", BinPath(kModuleA), REG_SZ},
         {"component that is no filter", "CNotAFilterA", BinPath(kModuleA), REG_SZ},
         {"filter whose construction raises", "CThrowingFilterA", BinPath(kModuleA), REG_SZ},
@@ -126,19 +145,51 @@ TEST_F(FilterCreation, FrameworkFilterFailuresGiveReplyWithoutFilter) {
     };
     ManagerPtr manager = CreateManager();
     ASSERT_NE(manager, nullptr);
+    qxtest::FaultSeam seam;
     for (const Case& c : cases) {
         RegDeleteTreeA(HKEY_LOCAL_MACHINE, ComponentKey(kNullRenderer).c_str());
         AddFilterEffect(kNullRenderer, c.className, "");
-        if (!c.file.empty())
-            WriteRaw(HKEY_LOCAL_MACHINE, ComponentKey(kNullRenderer), "File", c.fileType, c.file.c_str(),
-                     static_cast<DWORD>(c.file.size() + 1));
+        if (c.file)
+            WriteRaw(HKEY_LOCAL_MACHINE, ComponentKey(kNullRenderer), "File", c.fileType, c.file->c_str(),
+                     static_cast<DWORD>(c.file->size() + 1));
         bool replied = false;
         EXPECT_EQ(RequestFilter(*manager, kNullRenderer, "Echo", &replied), nullptr) << c.what;
         EXPECT_TRUE(replied) << c.what;
     }
+    EXPECT_EQ(seam.Calls("CoCreateInstance"), 0);
+    EXPECT_EQ(seam.OpenKeys(), 0);
     // The component that is no filter was released, not dropped; the module
     // stays loaded for the manager's lifetime.
     EXPECT_EQ(LiveObjects(kModuleA), 0);
+    EXPECT_TRUE(dispatched_.empty());
+}
+
+TEST_F(FilterCreation, ModuleThatFailedToLoadIsTriedAgain) {
+    const GUID id = NewGuid();
+    AddFilterEffect(id, "CTestFilterA", BinPath("qxtest_no_such_module.dll"));
+    ManagerPtr manager = CreateManager();
+    ASSERT_NE(manager, nullptr);
+    qxtest::FaultSeam seam;
+    EXPECT_EQ(RequestFilter(*manager, id, "Echo"), nullptr);
+    EXPECT_EQ(RequestFilter(*manager, id, "Echo"), nullptr);
+    EXPECT_EQ(seam.Calls("LoadLibraryA"), 2) << "nothing was cached for the failed load";
+    EXPECT_EQ(seam.LoadedModules(), 0);
+}
+
+// The text fails only when memory runs out, which Wine cannot be made to do
+// on request: the seam fails it instead.
+TEST_F(FilterCreation, ClassIdentifierWithoutTextGivesReplyWithoutFilter) {
+    ManagerPtr manager = CreateManager();
+    ASSERT_NE(manager, nullptr);
+    qxtest::FaultSeam seam;
+    seam.FailNth("StringFromCLSID", 1, static_cast<DWORD>(E_OUTOFMEMORY));
+    bool replied = false;
+    // COM would make this one, so a filter in the reply would show a way taken without the text.
+    EXPECT_EQ(RequestFilter(*manager, kNullRenderer, "Echo", &replied), nullptr);
+    EXPECT_TRUE(replied);
+    EXPECT_EQ(seam.Calls("StringFromCLSID"), 1);
+    EXPECT_EQ(seam.Calls("RegOpenKeyExA"), 0) << "no key path was built";
+    EXPECT_EQ(seam.Calls("CoCreateInstance"), 0);
     EXPECT_TRUE(dispatched_.empty());
 }
 
