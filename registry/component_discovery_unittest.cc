@@ -1,4 +1,5 @@
 #include "QXServices.h"
+#include "testing/fault_seam.h"
 #include "testing/registry_sandbox.h"
 
 #include <gtest/gtest.h>
@@ -192,6 +193,84 @@ TEST_F(FriendlyName, MissingOrOtherTypeIsNotFound) {
     EXPECT_EQ(needed, 0xdeadbeefu);
     EXPECT_EQ(QXGetComponentFriendlyName(id_, nullptr, 0, &needed), QXINTRFC_OK) << "the size is told for any type";
     EXPECT_EQ(needed, 8u);
+}
+
+}  // namespace
+
+namespace {
+
+// Failures that Wine cannot be made to produce on demand, injected through the seam.
+class DiscoveryFaults : public ComponentDiscovery {};
+
+TEST_F(DiscoveryFaults, FailedCategoryReadReturnsNothingAndClosesTheKey) {
+    EnterMembers("CATEGORY_Effect", 3);
+    struct Case {
+        const char* function;
+        int nth;
+        DWORD error;
+    } cases[] = {
+        {"RegOpenKeyExA", 1, ERROR_ACCESS_DENIED},
+        {"RegOpenKeyExA", 1, ERROR_OUTOFMEMORY},
+        {"RegQueryInfoKeyA", 1, ERROR_ACCESS_DENIED},
+        {"RegEnumKeyExA", 1, ERROR_MORE_DATA},
+        {"RegEnumKeyExA", 2, ERROR_NO_MORE_ITEMS},  // a member removed meanwhile
+    };
+    for (const Case& c : cases) {
+        for (bool withArray : {false, true}) {
+            const std::string what = std::string(c.function) + " #" + std::to_string(c.nth) + " error " +
+                                     std::to_string(c.error) + (withArray ? ", array" : ", count only");
+            qxtest::FaultSeam seam;
+            seam.FailNth(c.function, c.nth, c.error);
+            auto array = SentinelArray(3);
+            DWORD count = withArray ? 3 : 0xdeadbeef;
+            EXPECT_EQ(QXEnumComponents("CATEGORY_Effect", withArray ? array.data() : nullptr, &count),
+                      QXINTRFC_NOT_FOUND)
+                << what;
+            EXPECT_EQ(count, withArray ? 3u : 0xdeadbeefu) << what;
+            EXPECT_EQ(seam.OpenKeys(), 0) << what;
+        }
+    }
+}
+
+TEST_F(DiscoveryFaults, FailedConversionLeavesTheEntryOut) {
+    const auto members = EnterMembers("CATEGORY_Effect", 3);
+    qxtest::FaultSeam seam;
+    seam.FailNth("CLSIDFromString", 2, static_cast<DWORD>(CO_E_CLASSSTRING));
+    auto array = SentinelArray(4);
+    DWORD count = 4;
+    ASSERT_EQ(QXEnumComponents("CATEGORY_Effect", array.data(), &count), QXINTRFC_OK);
+    ASSERT_EQ(count, 2u);
+    EXPECT_EQ(GuidText(array[0]), members[0]);
+    EXPECT_EQ(GuidText(array[1]), members[2]);
+    EXPECT_TRUE(IsSentinel(array[2]));
+}
+
+class FriendlyNameFaults : public FriendlyName {};
+
+TEST_F(FriendlyNameFaults, DeniedAccessIsToldApartAndNothingLeaks) {
+    WriteString(HKEY_LOCAL_MACHINE, key_, nullptr, "Echo");
+    struct Case {
+        const char* function;
+        DWORD error;
+        QXINTRFCRESULT expected;
+    } cases[] = {
+        {"StringFromCLSID", static_cast<DWORD>(E_OUTOFMEMORY), QXINTRFC_CLSID_TO_TEXT_FAILED},
+        {"RegOpenKeyExA", ERROR_ACCESS_DENIED, QXINTRFC_ACCESS_DENIED},
+        {"RegQueryValueExA", ERROR_ACCESS_DENIED, QXINTRFC_ACCESS_DENIED},
+        {"RegOpenKeyExA", ERROR_OUTOFMEMORY, QXINTRFC_NOT_FOUND},
+        {"RegQueryValueExA", ERROR_INVALID_HANDLE, QXINTRFC_NOT_FOUND},
+    };
+    for (const Case& c : cases) {
+        qxtest::FaultSeam seam;
+        seam.FailNth(c.function, 1, c.error);
+        char buffer[32];
+        memset(buffer, 0xbd, sizeof buffer);
+        DWORD needed = 0xdeadbeef;
+        EXPECT_EQ(QXGetComponentFriendlyName(id_, buffer, sizeof buffer, &needed), c.expected) << c.function;
+        EXPECT_EQ(needed, 0xdeadbeefu) << c.function;
+        EXPECT_EQ(seam.OpenKeys(), 0) << c.function;
+        EXPECT_EQ(seam.ComTexts(), 0) << c.function;
+    }
 }
 
 }  // namespace

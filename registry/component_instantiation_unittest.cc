@@ -1,6 +1,7 @@
 #include "QXServices.h"
 #include "common/unique_handle.h"
 #include "testing/modules/test_component/test_component_control.h"
+#include "testing/fault_seam.h"
 #include "testing/registry_sandbox.h"
 
 #include <gtest/gtest.h>
@@ -279,6 +280,100 @@ TEST_F(ComponentInstantiation, BareFileNameIsTakenFromTheHostFolder) {
     DeleteFileA((folder + "\\" + copyName).c_str());
     RemoveDirectoryA((folder + "\\sub").c_str());
     RemoveDirectoryA(folder.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// Registry and loader failures injected through the seam, which also counts
+// every key and module the system obtains and gives back.
+class InstantiationFaults : public ComponentInstantiation {};
+
+TEST_F(InstantiationFaults, EveryFailureLeavesNothingLoadedOrOpen) {
+    struct Case {
+        const char* function;
+        DWORD error;
+        QXINTRFCRESULT expected;
+    } cases[] = {
+        {"StringFromCLSID", static_cast<DWORD>(E_OUTOFMEMORY), QXINTRFC_CLSID_TO_TEXT_FAILED},
+        {"RegOpenKeyExA", ERROR_ACCESS_DENIED, QXINTRFC_ACCESS_DENIED},
+        {"RegQueryValueExA", ERROR_ACCESS_DENIED, QXINTRFC_ACCESS_DENIED},
+        {"RegOpenKeyExA", ERROR_OUTOFMEMORY, QXINTRFC_NOT_FOUND},
+        {"RegQueryValueExA", ERROR_MORE_DATA, QXINTRFC_NOT_FOUND},
+        {"PathCombineA", ERROR_FILENAME_EXCED_RANGE, QXINTRFC_NOT_FOUND},
+        {"LoadLibraryA", ERROR_MOD_NOT_FOUND, QXINTRFC_LOAD_LIBRARY_FAILED},
+        {"GetProcAddress", ERROR_PROC_NOT_FOUND, QXINTRFC_ENTRY_POINT_MISSING},
+    };
+    const CLSID id = Register(kComponentModule);  // bare, so the join is on the path
+    for (const Case& c : cases) {
+        qxtest::FaultSeam seam;
+        seam.FailNth(c.function, 1, c.error);
+        void* object = reinterpret_cast<void*>(0xdeadbeef);
+        EXPECT_EQ(QXCreateInstance(id, nullptr, 0, IID_IUnknown, &object), c.expected) << c.function;
+        EXPECT_EQ(object, nullptr) << c.function;
+        EXPECT_EQ(seam.LoadedModules(), 0) << c.function;
+        EXPECT_EQ(seam.OpenKeys(), 0) << c.function;
+        EXPECT_EQ(seam.ComTexts(), 0) << c.function;
+        EXPECT_EQ(Counters().factoriesMade, 0) << c.function;
+    }
+}
+
+TEST_F(InstantiationFaults, EachSuccessHoldsOneLoadUntilFreed) {
+    const CLSID id = Register(FullPath(kComponentModule));
+    qxtest::FaultSeam seam;
+    for (int i = 0; i < 2; ++i) {
+        IUnknown* object = nullptr;
+        ASSERT_EQ(QXCreateInstance(id, nullptr, 0, IID_IUnknown, reinterpret_cast<void**>(&object)), QXINTRFC_OK);
+        object->Release();
+    }
+    EXPECT_EQ(seam.LoadedModules(), 2);
+    EXPECT_EQ(seam.OpenKeys(), 0);
+
+    // A free the platform refuses keeps its entry for a later call.
+    seam.FailNth("FreeLibrary", 1, ERROR_INVALID_HANDLE);
+    QXFreeUnusedLibraries();
+    EXPECT_EQ(seam.LoadedModules(), 1);
+    QXFreeUnusedLibraries();
+    EXPECT_EQ(seam.LoadedModules(), 0);
+    EXPECT_EQ(Counters().canUnloadCalls, 3);
+}
+
+const char* gLoadedPath = nullptr;
+std::string gLoadedPathText;
+decltype(&LoadLibraryA) gOriginalLoadLibraryA = nullptr;
+
+HMODULE WINAPI RecordingLoadLibraryA(LPCSTR path) {
+    gLoadedPathText = path ? path : "";
+    gLoadedPath = gLoadedPathText.c_str();
+    return gOriginalLoadLibraryA(path);
+}
+
+TEST_F(InstantiationFaults, BareNameGoesToTheLoaderJoinedOrAsItIsWithoutAHostPath) {
+    const CLSID id = Register(kComponentModule);
+    struct Case {
+        const char* what;
+        bool hostPathFails;
+        std::string expected;
+    } cases[] = {
+        {"host path known", false, FullPath(kComponentModule)},
+        {"host path unknown", true, kComponentModule},
+    };
+    for (const Case& c : cases) {
+        qxtest::FaultSeam seam;
+        gOriginalLoadLibraryA = reinterpret_cast<decltype(&LoadLibraryA)>(
+            seam.Replace("LoadLibraryA", reinterpret_cast<void*>(&RecordingLoadLibraryA)));
+        if (c.hostPathFails) seam.FailNth("GetModuleFileNameA", 1, ERROR_INSUFFICIENT_BUFFER);
+        gLoadedPath = nullptr;
+        IUnknown* object = nullptr;
+        ASSERT_EQ(QXCreateInstance(id, nullptr, 0, IID_IUnknown, reinterpret_cast<void**>(&object)), QXINTRFC_OK)
+            << c.what;
+        object->Release();
+        ASSERT_NE(gLoadedPath, nullptr) << c.what;
+        EXPECT_STRCASEEQ(gLoadedPath, c.expected.c_str()) << c.what;
+        QXFreeUnusedLibraries();
+        EXPECT_EQ(seam.LoadedModules(), 0) << c.what;
+    }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "QXServices.h"
+#include "testing/fault_seam.h"
 #include "testing/registry_sandbox.h"
 
 #include <gtest/gtest.h>
@@ -209,6 +210,118 @@ TEST_F(ComponentRegistration, UnusableCountIsNoCount) {
         ASSERT_EQ(QXRegisterServerEx(module_, id, "C", nullptr, nullptr, nullptr, 1), QXINTRFC_OK);
         EXPECT_EQ(StateOf(id), 1) << c.what << ": counting starts again at 1";
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Write and deletion failures are injected through the seam: Wine does not
+// check access for RegDeleteKeyA or for keys created below a denied key.
+class RegistrationFaults : public ComponentRegistration {};
+
+TEST_F(RegistrationFaults, FailedWriteStopsTheRegistrationWhereItFailed) {
+    // The writes of a counted registration with a category, in order.
+    struct Written {
+        bool name, file, entry, count;
+    };
+    struct Case {
+        const char* function;
+        int nth;
+        DWORD error;
+        QXINTRFCRESULT expected;
+        Written written;
+    } cases[] = {
+        {"RegCreateKeyExA", 1, ERROR_ACCESS_DENIED, QXINTRFC_ACCESS_DENIED, {false, false, false, false}},
+        {"RegSetValueExA", 1, ERROR_OUTOFMEMORY, QXINTRFC_REGISTRY_ERROR, {false, false, false, false}},
+        {"RegSetValueExA", 2, ERROR_ACCESS_DENIED, QXINTRFC_ACCESS_DENIED, {true, false, false, false}},
+        {"RegCreateKeyExA", 3, ERROR_ACCESS_DENIED, QXINTRFC_ACCESS_DENIED, {true, true, false, false}},
+        {"RegSetValueExA", 3, ERROR_MORE_DATA, QXINTRFC_REGISTRY_ERROR, {true, true, false, false}},
+        {"RegSetValueExA", 4, ERROR_ACCESS_DENIED, QXINTRFC_ACCESS_DENIED, {true, true, true, false}},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.function) + " #" + std::to_string(c.nth);
+        const CLSID id = NewGuid();
+        {
+            qxtest::FaultSeam seam;
+            seam.FailNth(c.function, c.nth, c.error);
+            EXPECT_EQ(QXRegisterServerEx(module_, id, "Echo", "CATEGORY_Effect", nullptr, nullptr, 1), c.expected)
+                << what;
+            EXPECT_EQ(seam.OpenKeys(), 0) << what;
+        }
+        EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, Component(id), nullptr).has_value(), c.written.name) << what;
+        EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, Component(id), "File").has_value(), c.written.file) << what;
+        EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, Entry("CATEGORY_Effect", id), nullptr).has_value(), c.written.entry)
+            << what;
+        EXPECT_EQ(ReadDword(HKEY_LOCAL_MACHINE, Component(id), "RefCount").has_value(), c.written.count) << what;
+    }
+}
+
+TEST_F(RegistrationFaults, NoModulePathOrClassTextWritesNothing) {
+    struct Case {
+        const char* function;
+        DWORD error;
+        QXINTRFCRESULT expected;
+    } cases[] = {
+        {"GetModuleFileNameA", ERROR_INVALID_HANDLE, QXINTRFC_INVALID_ARGUMENT},
+        {"StringFromCLSID", static_cast<DWORD>(E_OUTOFMEMORY), QXINTRFC_CLSID_TO_TEXT_FAILED},
+    };
+    for (const Case& c : cases) {
+        qxtest::FaultSeam seam;
+        seam.FailNth(c.function, 1, c.error);
+        EXPECT_EQ(QXRegisterServerEx(module_, id_, "Echo", "CATEGORY_Effect", nullptr, nullptr, 1), c.expected)
+            << c.function;
+        EXPECT_EQ(seam.Calls("RegCreateKeyExA"), 0) << c.function;
+        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kVendor)) << c.function;
+    }
+    qxtest::FaultSeam seam;
+    seam.FailNth("StringFromCLSID", 1, static_cast<DWORD>(E_OUTOFMEMORY));
+    EXPECT_EQ(QXUnregisterServer(id_, "CATEGORY_Effect", nullptr, nullptr), QXINTRFC_CLSID_TO_TEXT_FAILED);
+}
+
+TEST_F(RegistrationFaults, FailedRemovalStepsAreReported) {
+    struct Case {
+        const char* what;
+        bool counted;  // registered twice, counted
+        const char* function;
+        int nth;
+        DWORD error;
+        QXINTRFCRESULT expected;
+        long long state;  // of the record afterwards
+        bool entry;       // the category entry is still there
+    } cases[] = {
+        {"count write denied", true, "RegSetValueExA", 1, ERROR_ACCESS_DENIED, QXINTRFC_ACCESS_DENIED, 2, true},
+        {"count write fails", true, "RegSetValueExA", 1, ERROR_OUTOFMEMORY, QXINTRFC_REGISTRY_ERROR, 2, true},
+        {"entry deletion denied", false, "RegDeleteKeyA", 1, ERROR_ACCESS_DENIED, QXINTRFC_ACCESS_DENIED, 0, true},
+        {"entry deletion fails", false, "RegDeleteKeyA", 1, ERROR_OUTOFMEMORY, QXINTRFC_REGISTRY_ERROR, 0, true},
+        {"entry not opened", false, "RegOpenKeyExA", 2, ERROR_ACCESS_DENIED, QXINTRFC_ACCESS_DENIED, 0, true},
+        {"component deletion denied", false, "RegDeleteKeyA", 2, ERROR_ACCESS_DENIED, QXINTRFC_ACCESS_DENIED, 0,
+         false},
+        // Any other failure to remove the component key counts as done.
+        {"component deletion fails", false, "RegDeleteKeyA", 2, ERROR_OUTOFMEMORY, QXINTRFC_OK, 0, false},
+    };
+    for (const Case& c : cases) {
+        const CLSID id = NewGuid();
+        for (int i = 0; i < (c.counted ? 2 : 1); ++i)
+            ASSERT_EQ(QXRegisterServerEx(module_, id, "Echo", "CATEGORY_Effect", nullptr, nullptr, c.counted),
+                      QXINTRFC_OK);
+        qxtest::FaultSeam seam;
+        seam.FailNth(c.function, c.nth, c.error);
+        EXPECT_EQ(QXUnregisterServer(id, "CATEGORY_Effect", nullptr, nullptr), c.expected) << c.what;
+        EXPECT_EQ(StateOf(id), c.state) << c.what;
+        EXPECT_EQ(KeyExists(HKEY_LOCAL_MACHINE, Entry("CATEGORY_Effect", id)), c.entry) << c.what;
+        EXPECT_EQ(seam.OpenKeys(), 0) << c.what;
+    }
+}
+
+TEST_F(RegistrationFaults, PruningFailuresDoNotFailTheRemoval) {
+    ASSERT_EQ(QXRegisterServer(module_, id_, "Echo", "CATEGORY_Effect", nullptr, nullptr), QXINTRFC_OK);
+    qxtest::FaultSeam seam;
+    seam.FailAlways("SHDeleteEmptyKeyA", ERROR_ACCESS_DENIED);
+    EXPECT_EQ(QXUnregisterServer(id_, "CATEGORY_Effect", nullptr, nullptr), QXINTRFC_OK);
+    EXPECT_EQ(StateOf(id_), -1);
+    EXPECT_EQ(seam.Calls("SHDeleteEmptyKeyA"), 4) << "category, Category, root, vendor";
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kCategories + "\\CATEGORY_Effect"));
 }
 
 }  // namespace
