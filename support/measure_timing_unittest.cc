@@ -265,8 +265,11 @@ BOOL CALLBACK CollectStaticText(HWND child, LPARAM param) {
 
 void CloseBoxWhenShown(const std::string& caption, DWORD keepOpenMs, ShownBox* box) {
     HWND window = nullptr;
+    // The box exists before its initialisation has removed the unused buttons
+    // and set the text; it is shown only once that is done.
     for (int attempt = 0; attempt < 500 && !window; ++attempt) {
         window = FindWindowA("#32770", caption.c_str());
+        if (window && !IsWindowVisible(window)) window = nullptr;
         if (!window) Sleep(20);
     }
     if (!window) return;
