@@ -16,17 +16,19 @@ KeyPath ComponentKeyPath(const ClassIdText& classId) {
     return path;
 }
 
-QXINTRFCRESULT DeliverText(const char* text, DWORD sizeWithTerminator, char* buffer, DWORD capacity, DWORD* needed) {
-    if (!buffer) {
+LONG DeliverTextBytes(const char* text, DWORD sizeWithTerminator, char* buffer, DWORD capacity, DWORD* needed) {
+    if (!buffer || capacity < sizeWithTerminator) {
         if (needed) *needed = sizeWithTerminator;
-        return QXINTRFC_OK;
-    }
-    if (capacity < sizeWithTerminator) {
-        if (needed) *needed = sizeWithTerminator;
-        return QXINTRFC_BUFFER_TOO_SMALL;
+        return buffer ? ERROR_MORE_DATA : ERROR_SUCCESS;
     }
     std::memcpy(buffer, text, sizeWithTerminator);
-    return QXINTRFC_OK;
+    return ERROR_SUCCESS;
+}
+
+QXINTRFCRESULT DeliverText(const char* text, DWORD sizeWithTerminator, char* buffer, DWORD capacity, DWORD* needed) {
+    return DeliverTextBytes(text, sizeWithTerminator, buffer, capacity, needed) == ERROR_SUCCESS
+               ? QXINTRFC_OK
+               : QXINTRFC_BUFFER_TOO_SMALL;
 }
 
 }  // namespace qx

@@ -22,9 +22,12 @@ QXINTRFCRESULT MakeClassIdText(REFCLSID classId, ClassIdText& out);
 // "SOFTWARE\Lorvane\Component Installed\{...}" for a class identifier text.
 KeyPath ComponentKeyPath(const ClassIdText& classId);
 
-// Hands a composed text (length + 1 bytes with its terminator) to a caller's
-// buffer: a null buffer asks for the size, a small one gets the size and
-// QXINTRFC_BUFFER_TOO_SMALL, a large enough one the text (size untouched).
+// Hands a text (`sizeWithTerminator` bytes) to a caller's buffer: a null
+// buffer asks for the size, a small one gets the size and ERROR_MORE_DATA, a
+// large enough one the text (the size variable untouched).
+LONG DeliverTextBytes(const char* text, DWORD sizeWithTerminator, char* buffer, DWORD capacity, DWORD* needed);
+
+// DeliverTextBytes for the path functions: QXINTRFC_BUFFER_TOO_SMALL when small.
 QXINTRFCRESULT DeliverText(const char* text, DWORD sizeWithTerminator, char* buffer, DWORD capacity, DWORD* needed);
 
 }  // namespace qx

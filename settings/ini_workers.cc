@@ -1,5 +1,7 @@
 #include "settings/ini_workers.h"
 
+#include "registry/key_paths.h"
+
 #include <cstring>
 #include <vector>
 
@@ -25,19 +27,6 @@ LONG ReadProfile(const char* fileName, const char* section, const char* key, DWO
         }
     }
     return ERROR_BADDB;
-}
-
-LONG Deliver(const std::vector<char>& text, DWORD sizeWithTerminator, char* buffer, DWORD capacity, DWORD* needed) {
-    if (!buffer) {
-        if (needed) *needed = sizeWithTerminator;
-        return ERROR_SUCCESS;
-    }
-    if (capacity < sizeWithTerminator) {
-        if (needed) *needed = sizeWithTerminator;
-        return ERROR_MORE_DATA;
-    }
-    std::memcpy(buffer, text.data(), sizeWithTerminator);
-    return ERROR_SUCCESS;
 }
 
 LONG WriteProfile(const char* fileName, const char* section, const char* key, const char* value) {
@@ -73,7 +62,7 @@ LONG ReadIniValue(const char* fileName, const char* section, const char* key, ch
     DWORD count = 0;
     LONG rc = ReadProfile(fileName, section, key, 1, text, count);
     if (rc != ERROR_SUCCESS) return rc;
-    return Deliver(text, count + 1, buffer, capacity, needed);
+    return DeliverTextBytes(text.data(), count + 1, buffer, capacity, needed);
 }
 
 LONG ReadIniKeyNames(const char* fileName, const char* section, char* buffer, DWORD capacity, DWORD* needed) {
@@ -84,7 +73,7 @@ LONG ReadIniKeyNames(const char* fileName, const char* section, char* buffer, DW
     // The count leaves out the list's final zero; the margin of two keeps room for it.
     LONG rc = ReadProfile(fileName, section, nullptr, 2, text, count);
     if (rc != ERROR_SUCCESS) return rc;
-    return Deliver(text, count + 1, buffer, capacity, needed);
+    return DeliverTextBytes(text.data(), count + 1, buffer, capacity, needed);
 }
 
 }  // namespace qx

@@ -1,6 +1,7 @@
 #include "settings/object_name_search.h"
 
 #include "common/unique_handle.h"
+#include "registry/key_paths.h"
 #include "registry/registry_workers.h"
 
 #include <algorithm>
@@ -36,16 +37,7 @@ LONG FindObjectName(HKEY root, const char* mapPath, char* buffer, DWORD capacity
         nameLength = std::min<DWORD>(nameLength, longestName);
         name[nameLength] = '\0';
         const DWORD sizeWithTerminator = nameLength + 1;
-        if (!buffer) {
-            if (needed) *needed = sizeWithTerminator;
-            return ERROR_SUCCESS;
-        }
-        if (capacity < sizeWithTerminator) {
-            if (needed) *needed = sizeWithTerminator;
-            return ERROR_MORE_DATA;
-        }
-        std::memcpy(buffer, name.data(), sizeWithTerminator);
-        return ERROR_SUCCESS;
+        return DeliverTextBytes(name.data(), sizeWithTerminator, buffer, capacity, needed);
     }
     return ERROR_BADDB;
 }
