@@ -30,8 +30,7 @@ public:
     bool help() const { return help_; }
 
 private:
-    friend std::optional<Arguments> ParseArguments(const ArgumentSpec&, const std::vector<std::string>&,
-                                                   std::string&);
+    friend std::optional<Arguments> ParseArguments(const ArgumentSpec&, const std::vector<std::string>&, std::string&);
     std::vector<std::string> positional_;
     std::map<std::string, std::string> values_;
     std::set<std::string> flags_;

@@ -50,8 +50,8 @@ ProcessOutcome RunProcess(const std::string& commandLine, DWORD timeoutMilliseco
     ProcessOutcome outcome;
     Pipe out, err;
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    qx::UniqueKernelHandle input(CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                             OPEN_EXISTING, 0, nullptr));
+    qx::UniqueKernelHandle input(
+        CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
     if (!MakePipe(out) || !MakePipe(err) || input.get() == INVALID_HANDLE_VALUE) {
         outcome.startError = GetLastError();
         if (input.get() == INVALID_HANDLE_VALUE) input.release();

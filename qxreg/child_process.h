@@ -10,7 +10,7 @@ namespace qxreg {
 
 struct ProcessOutcome {
     bool started = false;
-    DWORD startError = 0;  // GetLastError of CreateProcessA when not started
+    DWORD startError = 0;   // GetLastError of CreateProcessA when not started
     bool timedOut = false;  // ended by us at the time limit
     DWORD exitCode = 0;
     std::string out;  // stdout, with "\r\n" turned into "\n"

@@ -35,7 +35,8 @@ void WriteJson(const std::string& path, const std::string& name, const std::stri
     std::vector<RegistryValue> values = ListValues(HKEY_LOCAL_MACHINE, path, &error);
     if (error != ERROR_SUCCESS) errors.push_back("values: " + Win32ErrorText(error));
     Print(inner + "\"values\": [");
-    for (std::size_t i = 0; i < values.size(); ++i) Print(std::string(i ? "," : "") + "\n" + item + JsonValue(values[i]));
+    for (std::size_t i = 0; i < values.size(); ++i)
+        Print(std::string(i ? "," : "") + "\n" + item + JsonValue(values[i]));
     Print(values.empty() ? "],\n" : "\n" + inner + "],\n");
 
     std::vector<std::string> subkeys = ListSubkeys(HKEY_LOCAL_MACHINE, path, &error);

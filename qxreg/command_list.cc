@@ -24,7 +24,8 @@ int RunList(const Arguments& arguments) {
     std::vector<std::vector<std::string>> rows;
     for (const CLSID& member : found.members) {
         TextRead name = ReadFriendlyName(member);
-        rows.push_back({ClassIdText(member), name.ok() ? name.text : "(no friendly name: " + ResultName(name.result) + ")"});
+        rows.push_back(
+            {ClassIdText(member), name.ok() ? name.text : "(no friendly name: " + ResultName(name.result) + ")"});
     }
     PrintTable({"Class identifier", "Friendly name"}, rows);
     return kExitOk;

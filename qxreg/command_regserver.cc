@@ -19,8 +19,8 @@ int CallEntry(const char* entryName, const Arguments& arguments) {
     if (!entry) return Fail("\"" + ModuleFileName(loaded.get()) + "\" has no " + entryName);
 
     HRESULT value = entry();
-    const std::string line = std::string(entryName) + " of " + ModuleFileName(loaded.get()) + " returned " +
-                             RegistrationResultName(value);
+    const std::string line =
+        std::string(entryName) + " of " + ModuleFileName(loaded.get()) + " returned " + RegistrationResultName(value);
     if (value != 0) return Fail(line);
     PrintLine(line);
     return kExitOk;
@@ -32,10 +32,10 @@ int RunUnregserver(const Arguments& arguments) { return CallEntry("DllUnregister
 }  // namespace
 
 // Shared by both help texts.
-#define QXREG_RESULT_NOTE                                                          \
-    "\n"                                                                           \
-    "The product's modules return a result code of the library, shown by name\n"  \
-    "(QXINTRFC_OK (0), QXINTRFC_ACCESS_DENIED (14), ...); other COM servers\n"    \
+#define QXREG_RESULT_NOTE                                                        \
+    "\n"                                                                         \
+    "The product's modules return a result code of the library, shown by name\n" \
+    "(QXINTRFC_OK (0), QXINTRFC_ACCESS_DENIED (14), ...); other COM servers\n"   \
     "return an HRESULT, shown in hexadecimal. Exit status 0 only for 0.\n"
 
 const Command kRegserverCommand = {

@@ -20,7 +20,8 @@ constexpr std::size_t kLabelWidth = 24;
 void Field(const std::string& label, const std::vector<std::string>& lines) {
     std::string head = "  " + label;
     head.resize(kLabelWidth, ' ');
-    for (std::size_t i = 0; i < lines.size(); ++i) PrintLine((i == 0 ? head : std::string(kLabelWidth, ' ')) + lines[i]);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        PrintLine((i == 0 ? head : std::string(kLabelWidth, ' ')) + lines[i]);
 }
 void Field(const std::string& label, const std::string& line) { Field(label, std::vector<std::string>{line}); }
 
@@ -104,7 +105,7 @@ int RunShow(const Arguments& arguments) {
     if (file.ok()) {
         ResolvedFile resolved = ResolveComponentFile(file.text, className.ok());
         Field("Resolves to", resolved.path.empty() ? std::string("(nothing)") : resolved.path);
-        Field("", std::string("(") + resolved.how + ")");
+        if (*resolved.how) Field("", std::string("(") + resolved.how + ")");
         Field("File exists", !resolved.path.empty() && FileExists(resolved.path) ? "yes" : "no");
     }
     Field("Class Name", TextField(className, FindValue(values, "Class Name"),

@@ -1,5 +1,7 @@
 // qxreg: a console tool for the component registry, built on the library's
 // own exported interface.
+#include "qxreg/child_jobs.h"
+#include "qxreg/child_protocol.h"
 #include "qxreg/command.h"
 #include "qxreg/console.h"
 #include "qxreg/sandbox_hook.h"
@@ -14,8 +16,8 @@ namespace qxreg {
 namespace {
 
 const Command* const kCommands[] = {
-    &kListCommand,       &kShowCommand,        &kRegisterCommand, &kUnregisterCommand,
-    &kRegserverCommand,  &kUnregserverCommand, &kExportCommand,
+    &kEffectsCommand,   &kListCommand,        &kShowCommand,   &kRegisterCommand, &kUnregisterCommand,
+    &kRegserverCommand, &kUnregserverCommand, &kDoctorCommand, &kExportCommand,
 };
 
 const Command* FindCommand(const std::string& name) {
@@ -30,12 +32,10 @@ void PrintToolHelp() {
     PrintLine("The component registry of the Ambrel effect manager, read and changed");
     PrintLine("through EffectManager.dll. Commands:");
     PrintLine();
-    std::vector<std::vector<std::string>> rows;
-    for (const Command* command : kCommands) rows.push_back({"  " + std::string(command->name), command->summary});
-    for (const auto& row : rows) {
-        std::string line = row[0];
+    for (const Command* command : kCommands) {
+        std::string line = "  " + std::string(command->name);
         line.resize(16, ' ');
-        PrintLine(line + row[1]);
+        PrintLine(line + command->summary);
     }
     PrintLine();
     PrintLine("\"qxreg COMMAND --help\" describes one command. Class identifiers are");
@@ -52,15 +52,14 @@ void PrintToolHelp() {
 }
 
 int Run(const std::vector<std::string>& words) {
-    if (words.empty()) {
-        UsageError("", "no command given");
-        return kExitUsage;
-    }
+    if (words.empty()) return UsageError("", "no command given");
     const std::string& name = words[0];
     if (name == "--help" || name == "-h" || name == "/?" || name == "help") {
         PrintToolHelp();
         return kExitOk;
     }
+    // The tool started again by itself for work that may crash or hang.
+    if (name == kChildSwitch) return RunChildJob(std::vector<std::string>(words.begin() + 1, words.end()));
     const Command* command = FindCommand(name);
     if (!command) return UsageError("", "unknown command \"" + name + "\"");
 

@@ -27,7 +27,7 @@ namespace qxreg {
 // How a component's "File" value leads to a module file.
 struct ResolvedFile {
     std::string path;  // empty when nothing was found
-    const char* how;   // a few words on the rule applied
+    const char* how;   // the rule applied, in words; empty when the path is used as it is
 };
 
 // A framework filter's module is loaded by the effect manager with the path

@@ -20,8 +20,8 @@ std::vector<std::string> ListSubkeys(HKEY root, const std::string& path, LONG* e
         return names;
     }
     DWORD longest = 0;
-    rc = RegQueryInfoKeyA(key.get(), nullptr, nullptr, nullptr, nullptr, &longest, nullptr, nullptr, nullptr,
-                          nullptr, nullptr, nullptr);
+    rc = RegQueryInfoKeyA(key.get(), nullptr, nullptr, nullptr, nullptr, &longest, nullptr, nullptr, nullptr, nullptr,
+                          nullptr, nullptr);
     if (rc != ERROR_SUCCESS) {
         Report(error, rc);
         return names;

@@ -164,7 +164,8 @@ std::string JsonString(const std::string& ansi) {
 }
 
 std::string JsonValue(const RegistryValue& value) {
-    std::string out = "{\"name\": " + JsonString(value.name) + ", \"type\": " + JsonString(RegistryTypeName(value.type));
+    std::string out =
+        "{\"name\": " + JsonString(value.name) + ", \"type\": " + JsonString(RegistryTypeName(value.type));
     unsigned long long number = 0;
     if (AsNumber(value, number)) {
         out += ", \"data\": " + std::to_string(number);

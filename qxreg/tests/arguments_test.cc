@@ -9,8 +9,8 @@ namespace {
 
 class QxregArguments : public QxregTool {};
 
-const char* const kCommandNames[] = {"list",        "show",   "register", "unregister",
-                                     "regserver", "unregserver", "export"};
+const char* const kCommandNames[] = {"effects",   "list",        "show",   "register", "unregister",
+                                     "regserver", "unregserver", "doctor", "export"};
 
 TEST_F(QxregArguments, HelpForTheToolAndEachCommand) {
     ToolRun tool = Run({"--help"});
@@ -50,15 +50,19 @@ TEST_F(QxregArguments, BadCommandLinesGiveOneLineAndAnExitStatus) {
         {{"unregister"}, 2, "--clsid is required"},
         {{"unregister", "--clsid", clsid, "--clsid", clsid}, 2, "option --clsid given twice"},
         {{"register", module, "--clsid", "nope", "--name", "N"}, 2, "\"nope\" is not a class identifier"},
-        {{"register", module, "--clsid", "{6F1C2B3A-5D4E-4F60-9A7B-8C9D0E1F2A3}", "--name", "N"}, 2,
+        {{"register", module, "--clsid", "{6F1C2B3A-5D4E-4F60-9A7B-8C9D0E1F2A3}", "--name", "N"},
+         2,
          "is not a class identifier"},
         {{"register", module, "--clsid", "Excel.Application", "--name", "N"}, 2, "is not a class identifier"},
         {{"register", module, "--clsid", clsid}, 2, "--name is required"},
         {{"register", module, "--clsid", clsid, "--name", ""}, 2, "the friendly name is empty"},
         {{"register", "--clsid", clsid, "--name", "N"}, 2, "missing MODULE"},
-        {{"register", "no-such-module.dll", "--clsid", clsid, "--name", "N"}, 1,
+        {{"register", "no-such-module.dll", "--clsid", clsid, "--name", "N"},
+         1,
          "cannot open module \"no-such-module.dll\""},
         {{"show", "12"}, 2, "\"12\" is not a class identifier"},
+        {{"effects", "--timeout", "0"}, 2, "--timeout takes a number of seconds from 1 to 3600, not \"0\""},
+        {{"doctor", "--timeout", "5s"}, 2, "--timeout takes a number of seconds"},
         {{"regserver", "Z:\\no\\such\\file.dll"}, 1, "cannot load module \"Z:\\no\\such\\file.dll\""},
     };
     for (const Refusal& refusal : cases) {

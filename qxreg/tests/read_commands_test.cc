@@ -86,9 +86,9 @@ TEST_F(QxregReading, ShowGivesTheWholeRecord) {
     EXPECT_EQ(FieldOf(run.out, "Categories"), "CATEGORY_Effect") << run;
     EXPECT_NE(run.out.find("\n                        CATEGORY_Other\n"), std::string::npos) << run;
     // Properties in whatever order the registry lists them.
-    for (const char* property : {"\"Gain\" = QXVALUETYPE_DWORD 42 (0x0000002A)", "\"Label\" = QXVALUETYPE_STRING \"warm\"",
-                                 "\"Curve\" = QXVALUETYPE_BINARY 01 02 ab",
-                                 "\"Folder\" = QXVALUETYPE_OTHER (REG_EXPAND_SZ) \"%TEMP%\""})
+    for (const char* property :
+         {"\"Gain\" = QXVALUETYPE_DWORD 42 (0x0000002A)", "\"Label\" = QXVALUETYPE_STRING \"warm\"",
+          "\"Curve\" = QXVALUETYPE_BINARY 01 02 ab", "\"Folder\" = QXVALUETYPE_OTHER (REG_EXPAND_SZ) \"%TEMP%\""})
         EXPECT_NE(run.out.find(std::string(property) + "\n"), std::string::npos) << property << "\n" << run;
     EXPECT_EQ(run.out.find("\"File\" ="), std::string::npos) << "record values are not properties\n" << run;
     EXPECT_EQ(FieldOf(run.out, "Object map, machine"), "\"Preset A\" = " + GuidText(machineObject)) << run;

@@ -36,8 +36,8 @@ HKEY CreateScratch(const std::string& path) {
 
 void QxregTool::SetUp() {
     char name[160];
-    std::snprintf(name, sizeof name, "Software\\QXTestSandbox\\qxreg-%lu-%lu-%s", GetCurrentProcessId(),
-                  GetTickCount(), qxtest::GuidText(qxtest::NewGuid()).c_str());
+    std::snprintf(name, sizeof name, "Software\\QXTestSandbox\\qxreg-%lu-%lu-%s", GetCurrentProcessId(), GetTickCount(),
+                  qxtest::GuidText(qxtest::NewGuid()).c_str());
     scratchPath_ = name;
     machine_ = CreateScratch(scratchPath_ + "\\HKLM");
     user_ = CreateScratch(scratchPath_ + "\\HKCU");

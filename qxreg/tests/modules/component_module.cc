@@ -1,8 +1,7 @@
 // A component module as instantiation expects one: DllGetClassObject (which
-// serves no class) and self-registration through the library.
-#include "QXServices.h"
-
-#include "qxreg/tests/modules/test_class_ids.h"
+// serves no class) and self-registration through the library. Kept apart from
+// QXServices.h, which declares the library's own DllRegisterServer for importing.
+#include "qxreg/tests/modules/component_module.h"
 
 namespace {
 HMODULE g_self = nullptr;
@@ -18,11 +17,6 @@ extern "C" __declspec(dllexport) HRESULT WINAPI DllGetClassObject(REFCLSID, REFI
     return CLASS_E_CLASSNOTAVAILABLE;
 }
 
-extern "C" __declspec(dllexport) HRESULT WINAPI DllRegisterServer() {
-    return QXRegisterServer(g_self, qxregtest::kComponentModuleClassId, "Tool Test Component", "CATEGORY_ToolTest",
-                            nullptr, nullptr);
-}
+extern "C" __declspec(dllexport) HRESULT WINAPI DllRegisterServer() { return qxregtest::RegisterComponent(g_self); }
 
-extern "C" __declspec(dllexport) HRESULT WINAPI DllUnregisterServer() {
-    return QXUnregisterServer(qxregtest::kComponentModuleClassId, "CATEGORY_ToolTest", nullptr, nullptr);
-}
+extern "C" __declspec(dllexport) HRESULT WINAPI DllUnregisterServer() { return qxregtest::UnregisterComponent(); }

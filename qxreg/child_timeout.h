@@ -1,0 +1,16 @@
+// The --timeout option of the commands that start child processes.
+#pragma once
+
+#include "qxreg/arguments.h"
+
+#include <windows.h>
+
+#include <string>
+
+namespace qxreg {
+
+// Seconds from --timeout (1 to 3600), or the default; false with a message
+// for anything else.
+bool ChildTimeout(const Arguments& arguments, DWORD& seconds, std::string& error);
+
+}  // namespace qxreg

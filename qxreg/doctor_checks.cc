@@ -1,0 +1,171 @@
+#include "qxreg/doctor_checks.h"
+
+#include "qxreg/child_protocol.h"
+#include "qxreg/class_id.h"
+#include "qxreg/component_reads.h"
+#include "qxreg/object_maps.h"
+#include "qxreg/registry_tree.h"
+#include "qxreg/result_names.h"
+#include "qxreg/value_format.h"
+
+#include <cstring>
+
+namespace qxreg {
+namespace {
+
+std::vector<CLSID> ComponentKeysUnder(HKEY root) {
+    std::vector<CLSID> keys;
+    for (const std::string& name : ListSubkeys(root, kComponentRootPath))
+        if (IsClassIdKeyName(name)) keys.push_back(*ParseClassId(name));
+    return keys;
+}
+
+bool Contains(const std::vector<CLSID>& list, const CLSID& classId) {
+    for (const CLSID& item : list)
+        if (IsEqualCLSID(item, classId)) return true;
+    return false;
+}
+
+const ObjectMapEntry* FindEntry(const ObjectMap& map, const std::string& name) {
+    for (const ObjectMapEntry& entry : map.entries)
+        if (_stricmp(entry.value.name.c_str(), name.c_str()) == 0) return &entry;
+    return nullptr;
+}
+
+// The registry type behind QXVALUETYPE_OTHER and friends, for the message.
+DWORD RegistryTypeOfCount(const CLSID& classId) {
+    for (const RegistryValue& value : ListValues(HKEY_LOCAL_MACHINE, ComponentKeyPath(classId)))
+        if (_stricmp(value.name.c_str(), "RefCount") == 0) return value.type;
+    return REG_NONE;
+}
+
+}  // namespace
+
+std::string ComponentSubject(const CLSID& classId) {
+    TextRead name = ReadFriendlyName(classId);
+    return ClassIdText(classId) + (name.ok() && !name.text.empty() ? " \"" + name.text + "\"" : std::string());
+}
+
+ComponentKeys ListComponentKeys() {
+    ComponentKeys keys;
+    keys.machine = ComponentKeysUnder(HKEY_LOCAL_MACHINE);
+    for (const CLSID& classId : ComponentKeysUnder(HKEY_CURRENT_USER))
+        if (!Contains(keys.machine, classId)) keys.userOnly.push_back(classId);
+    return keys;
+}
+
+std::vector<Finding> CheckCategoryEntries() {
+    std::vector<Finding> findings;
+    for (const std::string& category : ListSubkeys(HKEY_LOCAL_MACHINE, kCategoryRootPath)) {
+        const std::string categoryPath = std::string(kCategoryRootPath) + "\\" + category;
+        for (const std::string& entry : ListSubkeys(HKEY_LOCAL_MACHINE, categoryPath)) {
+            const std::string subject = "category entry " + category + "\\" + entry;
+            if (!IsClassIdKeyName(entry)) {
+                findings.push_back({subject, "is not a class identifier text, so listings of the category skip it",
+                                    "delete the key HKEY_LOCAL_MACHINE\\" + categoryPath + "\\" + entry});
+                continue;
+            }
+            const CLSID classId = *ParseClassId(entry);
+            if (!KeyExists(HKEY_LOCAL_MACHINE, ComponentKeyPath(classId)))
+                findings.push_back({subject,
+                                    "names a component that has no component key: it is listed without a name and "
+                                    "cannot be made",
+                                    "register the component again, or remove the entry: qxreg unregister --clsid " +
+                                        ClassIdText(classId) + " --category " + category});
+        }
+    }
+    return findings;
+}
+
+std::vector<Finding> CheckRegistrationCount(const CLSID& classId) {
+    PropertyRead count = ReadComponentProperty(classId, "RefCount");
+    if (count.result == QXINTRFC_REGISTRY_ERROR) return {};  // none: a plain registration
+    const std::string subject = ComponentSubject(classId);
+    if (!count.ok())
+        return {{subject, "its \"RefCount\" cannot be read: " + ResultName(count.result),
+                 "check the access rights of its component key"}};
+    if (count.type != QXVALUETYPE_DWORD || count.data.size() != sizeof(DWORD))
+        return {{subject,
+                 "its \"RefCount\" is not a REG_DWORD but " + RegistryTypeName(RegistryTypeOfCount(classId)) + " of " +
+                     std::to_string(count.data.size()) +
+                     " bytes, so registration and removal cannot keep count with it",
+                 "delete \"RefCount\", or set it to the number of counted registrations as a REG_DWORD"}};
+    DWORD value;
+    std::memcpy(&value, count.data.data(), sizeof value);
+    if (value == 0)
+        return {{subject,
+                 "its \"RefCount\" is 0, which registration never writes: the next removal wraps it to 4294967295 "
+                 "and keeps the record",
+                 "set \"RefCount\" to 1, or delete the value"}};
+    return {};
+}
+
+std::vector<Finding> CheckObjectMaps(const CLSID& classId) {
+    std::vector<Finding> findings;
+    const std::string keyPath = ComponentKeyPath(classId);
+    const ObjectMap machine = ReadObjectMap(HKEY_LOCAL_MACHINE, keyPath);
+    const ObjectMap user = ReadObjectMap(HKEY_CURRENT_USER, keyPath);
+    const std::string subject = ComponentSubject(classId);
+
+    const struct {
+        const ObjectMap& map;
+        const char* whose;
+        const char* root;
+    } maps[] = {{machine, "machine's", "HKEY_LOCAL_MACHINE"}, {user, "user's", "HKEY_CURRENT_USER"}};
+    for (const auto& side : maps) {
+        for (const ObjectMapEntry& entry : side.map.entries) {
+            if (entry.isIdentifier) continue;
+            findings.push_back(
+                {subject,
+                 std::string("its ") + side.whose + " object map holds " + FormatValueName(entry.value.name) + " as " +
+                     RegistryTypeName(entry.value.type) + " of " + std::to_string(entry.value.data.size()) +
+                     " bytes, not a 16-byte REG_BINARY object identifier",
+                 std::string("delete that value from ") + side.root + "\\" + keyPath + "\\Object ID Map"});
+        }
+    }
+    for (const ObjectMapEntry& entry : user.entries) {
+        if (!entry.isIdentifier) continue;
+        const ObjectMapEntry* theirs = FindEntry(machine, entry.value.name);
+        if (!theirs || !theirs->isIdentifier || IsEqualGUID(theirs->identifier, entry.identifier)) continue;
+        findings.push_back({subject,
+                            "the user's object map gives " + FormatValueName(entry.value.name) + " the identifier " +
+                                ClassIdText(entry.identifier) + ", the machine's map " +
+                                ClassIdText(theirs->identifier),
+                            "the machine's identifier wins: the next QXGenerateObjectID for the name moves the user's "
+                            "settings to it; or delete the user's entry"});
+    }
+    return findings;
+}
+
+std::vector<Finding> CheckModule(const CLSID& classId, DWORD timeoutSeconds) {
+    const std::string subject = ComponentSubject(classId);
+    ChildReport report = RunChild("probe-module", {ClassIdText(classId)}, timeoutSeconds);
+    switch (report.outcome) {
+        case ChildReport::kCrashed:
+            return {{subject, "loading its module crashed (" + report.detail + ")",
+                     "replace the module, or unregister the component"}};
+        case ChildReport::kHung:
+            return {{subject, "loading its module hung (" + report.detail + ")",
+                     "replace the module, or unregister the component"}};
+        case ChildReport::kReported: break;
+        default: return {{subject, "its module could not be checked: " + report.detail, "run qxreg doctor again"}};
+    }
+    std::vector<Finding> findings;
+    bool done = false;
+    for (const auto& line : report.lines) {
+        if (line.first == "finding") {
+            std::size_t tab = line.second.find('\t');
+            findings.push_back({subject, line.second.substr(0, tab),
+                                tab == std::string::npos ? std::string() : line.second.substr(tab + 1)});
+        } else if (line.first == "error") {
+            findings.push_back({subject, "checking its module failed: " + line.second, "run qxreg doctor again"});
+        } else if (line.first == "done") {
+            done = true;
+        }
+    }
+    if (!done && findings.empty())
+        findings.push_back({subject, "the check of its module ended without a report", "run qxreg doctor again"});
+    return findings;
+}
+
+}  // namespace qxreg

@@ -1,0 +1,37 @@
+// What doctor checks, each over the whole component registry.
+#pragma once
+
+#include "qxreg/finding.h"
+
+#include <windows.h>
+
+#include <vector>
+
+namespace qxreg {
+
+// Category entries that are not class identifier texts or whose component
+// has no component key.
+std::vector<Finding> CheckCategoryEntries();
+
+// Registration counts that are 0 or not a REG_DWORD.
+std::vector<Finding> CheckRegistrationCount(const CLSID& classId);
+
+// Object map entries that are not identifiers, and user maps whose
+// identifiers the machine's map contradicts.
+std::vector<Finding> CheckObjectMaps(const CLSID& classId);
+
+// The module checks of ModuleProbe, in a child process with a time limit.
+std::vector<Finding> CheckModule(const CLSID& classId, DWORD timeoutSeconds);
+
+// Class identifiers of the component keys under HKEY_LOCAL_MACHINE and, for
+// the per-user object maps, HKEY_CURRENT_USER, each once, machine's first.
+struct ComponentKeys {
+    std::vector<CLSID> machine;
+    std::vector<CLSID> userOnly;
+};
+ComponentKeys ListComponentKeys();
+
+// "{...} \"Friendly name\"", or the identifier alone when it has none.
+std::string ComponentSubject(const CLSID& classId);
+
+}  // namespace qxreg

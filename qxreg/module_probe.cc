@@ -1,0 +1,86 @@
+#include "qxreg/module_probe.h"
+
+#include "EffectManager.h"
+#include "common/unique_handle.h"
+#include "qxreg/framework_record.h"
+#include "qxreg/module_path.h"
+#include "qxreg/result_names.h"
+#include "qxreg/system_messages.h"
+
+namespace qxreg {
+
+const CLSID kEffectManagerModuleClassId = {
+    0xC4BE065D, 0xCD80, 0x4D8B, {0x82, 0xD9, 0x91, 0x3E, 0xA8, 0x54, 0x4B, 0x54}};
+
+namespace {
+
+const char kReRegister[] =
+    "install the module and register it again (its installer, qxreg regserver or qxreg register)";
+
+Finding Problem(const std::string& problem, const std::string& remedy) {
+    return Finding{std::string(), problem, remedy};
+}
+
+}  // namespace
+
+std::vector<Finding> ProbeComponentModule(const CLSID& classId) {
+    std::vector<Finding> findings;
+    const FrameworkRecord record = ReadFrameworkRecord(classId);
+    const bool framework = record.isFrameworkFilter();
+    if (record.className.ok() && !framework)
+        findings.push_back(
+            Problem("its \"Class Name\" is longer than 259 characters: the effect manager cannot read "
+                    "it and makes the effect through COM instead",
+                    "shorten \"Class Name\" to the framework class's name"));
+
+    if (!record.file.ok()) {
+        findings.push_back(Problem(
+            "its module cannot be resolved: no readable \"File\" value (" + ResultName(record.file.result) + ")",
+            kReRegister));
+        return findings;
+    }
+    if (framework && !record.fileReadable()) {
+        findings.push_back(Problem("its \"File\" is longer than 259 characters: the effect manager cannot read it",
+                                   "install the module under a shorter path and register it again"));
+        return findings;
+    }
+
+    const std::string& file = record.file.text;
+    const ResolvedFile resolved = ResolveComponentFile(file, framework);
+    if (resolved.path.empty() || !FileExists(resolved.path)) {
+        std::string problem = "its module cannot be resolved: \"File\" is \"" + file + "\"";
+        if (!resolved.path.empty() && resolved.path != file) problem += ", which leads to \"" + resolved.path + "\"";
+        problem += ", and no such file exists";
+        if (*resolved.how) problem += std::string(" (") + resolved.how + ")";
+        findings.push_back(Problem(problem, kReRegister));
+        return findings;
+    }
+
+    // The effect manager hands "File" to the loader as it is; instantiation
+    // loads the resolved path.
+    qx::UniqueModule module(LoadLibraryA(framework ? file.c_str() : resolved.path.c_str()));
+    if (!module) {
+        findings.push_back(
+            Problem("its module \"" + resolved.path + "\" does not load: " + Win32ErrorText(GetLastError()),
+                    "check that it is a 32-bit DLL, that the DLLs it imports are present and that its "
+                    "initialisation succeeds"));
+        return findings;
+    }
+
+    if (framework) {
+        const std::string& className = record.className.text;
+        if (!ambrel::FindObjectFactory(className))
+            findings.push_back(
+                Problem("the framework knows no class \"" + className + "\" after loading \"" + resolved.path +
+                            "\", so the effect cannot be made",
+                        "correct \"Class Name\", or install the version of the module that provides it"));
+    } else if (!IsEqualCLSID(classId, kEffectManagerModuleClassId) &&
+               !GetProcAddress(module.get(), "DllGetClassObject")) {
+        findings.push_back(Problem("its module \"" + resolved.path +
+                                       "\" lacks DllGetClassObject, so QXCreateInstance cannot create the component",
+                                   "point \"File\" at the module that serves the component, and register it again"));
+    }
+    return findings;
+}
+
+}  // namespace qxreg

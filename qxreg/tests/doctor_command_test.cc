@@ -1,0 +1,159 @@
+// doctor over a clean registry, and over one seeded with every problem it knows.
+#include "qxreg/tests/tool_fixture.h"
+#include "testing/registry_sandbox.h"
+
+#include <gtest/gtest.h>
+
+namespace qxregtest {
+namespace {
+
+using qxtest::GuidText;
+using qxtest::NewGuid;
+using qxtest::WriteDword;
+using qxtest::WriteRaw;
+using qxtest::WriteString;
+
+struct Reported {
+    std::string subject, problem, remedy;
+};
+
+// Blocks of "SUBJECT\n  problem:    ...\n  what to do: ...\n".
+std::vector<Reported> FindingsOf(const std::string& out) {
+    std::vector<Reported> findings;
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; at < out.size(); at = end + 1) {
+        end = out.find('\n', at);
+        if (end == std::string::npos) end = out.size();
+        lines.push_back(out.substr(at, end - at));
+    }
+    for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
+        if (lines[i + 1].rfind("  problem:    ", 0) != 0 || lines[i + 2].rfind("  what to do: ", 0) != 0) continue;
+        findings.push_back({lines[i], lines[i + 1].substr(14), lines[i + 2].substr(14)});
+        i += 2;
+    }
+    return findings;
+}
+
+class QxregDoctor : public QxregTool {
+protected:
+    // A component key with a friendly name that names the case, and a "File".
+    std::string AddComponent(const std::string& name, const std::string& file, const char* category = nullptr) {
+        const std::string id = GuidText(NewGuid());
+        WriteString(machine(), ComponentPath(id), nullptr, name);
+        if (!file.empty()) WriteString(machine(), ComponentPath(id), "File", file);
+        if (category) WriteString(machine(), EntryPath(category, id), nullptr, name);
+        return id;
+    }
+
+    // A registry doctor finds nothing in: a component, a counted one, a
+    // framework effect, a DirectShow effect, agreeing object maps.
+    void AddHealthyRecords() {
+        const std::string component = AddComponent("Good component", BinFile("qxreg_component.dll"));
+        const std::string counted = AddComponent("Counted component", "qxreg_component.dll", "CATEGORY_Other");
+        WriteDword(machine(), ComponentPath(counted), "RefCount", 2);
+        const std::string effect = AddComponent("Good effect", BinFile("qxtest_filter_a.dll"), "CATEGORY_Effect");
+        WriteString(machine(), ComponentPath(effect), "Class Name", "CTestFilterA");
+        const std::string direct = "{C1F400A4-3F08-11D3-9F0B-006008039E37}";
+        WriteString(machine(), ComponentPath(direct), nullptr, "Null Renderer");
+        WriteString(machine(), ComponentPath(direct), "File", "C:\\windows\\system32\\qedit.dll");
+        WriteString(machine(), EntryPath("CATEGORY_Effect", direct), nullptr, "Null Renderer");
+        const GUID preset = NewGuid();
+        WriteRaw(machine(), ComponentPath(component) + "\\Object ID Map", "Preset", REG_BINARY, &preset, sizeof preset);
+        WriteRaw(user(), ComponentPath(component) + "\\Object ID Map", "Preset", REG_BINARY, &preset, sizeof preset);
+        healthy_ = {component, counted, effect, direct};
+    }
+
+    std::vector<std::string> healthy_;
+};
+
+TEST_F(QxregDoctor, CleanRegistryIsReportedClean) {
+    AddHealthyRecords();
+    // The library's own record: it serves no class, so needs no DllGetClassObject.
+    ASSERT_EQ(Run({"regserver", BinFile("EffectManager.dll")}).exitCode, 0u);
+
+    ToolRun run = Run({"doctor"});
+    EXPECT_EQ(run.exitCode, 0u) << run;
+    EXPECT_EQ(run.out, "No problems found: 5 components and 2 categories checked.\n") << run;
+    EXPECT_TRUE(run.err.empty()) << run;
+}
+
+TEST_F(QxregDoctor, NothingToCheck) {
+    ToolRun run = Run({"doctor"});
+    EXPECT_EQ(run.exitCode, 0u) << run;
+    EXPECT_NE(run.out.find("No component registry"), std::string::npos) << run;
+}
+
+TEST_F(QxregDoctor, EachProblemIsReportedWithItsComponentAndARemedy) {
+    AddHealthyRecords();
+    const std::string bin = BinFile("");
+    struct Expected {
+        std::string subject;
+        std::string problem;  // a part of the problem line
+    };
+    std::vector<Expected> expected;
+    auto component = [&](const std::string& name, const std::string& file, const std::string& problem,
+                         const char* category = nullptr) {
+        std::string id = AddComponent(name, file, category);
+        expected.push_back({id + " \"" + name + "\"", problem});
+        return id;
+    };
+
+    WriteString(machine(), EntryPath("CATEGORY_Effect", "junk"), nullptr, "x");
+    expected.push_back({"category entry CATEGORY_Effect\\junk", "is not a class identifier text"});
+    const std::string orphan = GuidText(NewGuid());
+    WriteString(machine(), EntryPath("CATEGORY_Effect", orphan), nullptr, "Orphan");
+    expected.push_back({"category entry CATEGORY_Effect\\" + orphan, "names a component that has no component key"});
+
+    component("No file", "",
+              "its module cannot be resolved: no readable \"File\" value (QXINTRFC_REGISTRY_ERROR (13))");
+    component("Missing file", "Z:\\no\\such.dll", "its module cannot be resolved: \"File\" is \"Z:\\no\\such.dll\"");
+    component("Bare name", "absent_module.dll",
+              "cannot be resolved: \"File\" is \"absent_module.dll\", which leads to \"" + bin + "absent_module.dll\"");
+    component("Failing init", BinFile("qxreg_failing_init.dll"),
+              "its module \"" + BinFile("qxreg_failing_init.dll") + "\" does not load: error ");
+    component("No class object", BinFile("qxreg_refusing.dll"),
+              "lacks DllGetClassObject, so QXCreateInstance cannot create the component");
+    std::string unknown = component("Unknown class", BinFile("qxtest_filter_a.dll"),
+                                    "the framework knows no class \"CNoSuchFilter\" after loading", "CATEGORY_Effect");
+    WriteString(machine(), ComponentPath(unknown), "Class Name", "CNoSuchFilter");
+    std::string zero = component("Zero count", BinFile("qxreg_component.dll"), "its \"RefCount\" is 0");
+    WriteDword(machine(), ComponentPath(zero), "RefCount", 0);
+    std::string text = component("Text count", BinFile("qxreg_component.dll"),
+                                 "its \"RefCount\" is not a REG_DWORD but REG_SZ of 2 bytes");
+    WriteString(machine(), ComponentPath(text), "RefCount", "2");
+    const GUID machineId = NewGuid(), userId = NewGuid();
+    std::string contradicted = component("Contradicted", BinFile("qxreg_component.dll"),
+                                         "the user's object map gives \"Preset\" the identifier " + GuidText(userId) +
+                                             ", the machine's map " + GuidText(machineId));
+    WriteRaw(machine(), ComponentPath(contradicted) + "\\Object ID Map", "Preset", REG_BINARY, &machineId,
+             sizeof machineId);
+    WriteRaw(user(), ComponentPath(contradicted) + "\\Object ID Map", "Preset", REG_BINARY, &userId, sizeof userId);
+    std::string badEntry = component("Bad map entry", BinFile("qxreg_component.dll"),
+                                     "its machine's object map holds \"Label\" as REG_SZ");
+    WriteString(machine(), ComponentPath(badEntry) + "\\Object ID Map", "Label", "not an identifier");
+    component("Hanging load", BinFile("qxreg_misbehaving_load.dll"),
+              "loading its module hung (no answer within 2 s; ended)");
+    ASSERT_TRUE(SetEnvironmentVariableA("QXREG_TEST_LOAD_FAULT", "hang"));
+
+    ToolRun run = Run({"doctor", "--timeout", "2"});
+    SetEnvironmentVariableA("QXREG_TEST_LOAD_FAULT", nullptr);
+    EXPECT_EQ(run.exitCode, 1u) << run;
+    const std::vector<Reported> findings = FindingsOf(run.out);
+    for (const Expected& want : expected) {
+        bool found = false;
+        for (const Reported& got : findings)
+            found = found || (got.subject == want.subject && got.problem.find(want.problem) != std::string::npos &&
+                              !got.remedy.empty());
+        EXPECT_TRUE(found) << want.subject << ": " << want.problem << "\n" << run;
+    }
+    EXPECT_EQ(findings.size(), expected.size()) << "one finding per problem\n" << run;
+    for (const std::string& id : healthy_) EXPECT_EQ(run.out.find(id), std::string::npos) << id << "\n" << run;
+    EXPECT_NE(run.out.find("\n" + std::to_string(expected.size()) +
+                           " problems found: 15 components and 2 categories "
+                           "checked.\n"),
+              std::string::npos)
+        << run;
+}
+
+}  // namespace
+}  // namespace qxregtest

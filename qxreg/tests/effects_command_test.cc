@@ -1,0 +1,122 @@
+// effects and effects --create: the effect manager's list, and each effect's
+// filter made in a process of its own, whatever its module does.
+#include "qxreg/tests/tool_fixture.h"
+#include "testing/registry_sandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace qxregtest {
+namespace {
+
+using qxtest::GuidText;
+using qxtest::NewGuid;
+using qxtest::WriteString;
+
+const char kNullRenderer[] = "{C1F400A4-3F08-11D3-9F0B-006008039E37}";
+
+class QxregEffects : public QxregTool {
+protected:
+    // An effect in "CATEGORY_Effect"; a framework filter when className is given.
+    std::string AddEffect(const std::string& name, const char* className = nullptr, const std::string& file = "",
+                          std::string id = std::string()) {
+        if (id.empty()) id = GuidText(NewGuid());
+        WriteString(machine(), EntryPath("CATEGORY_Effect", id), nullptr, name);
+        WriteString(machine(), ComponentPath(id), nullptr, name);
+        if (className) WriteString(machine(), ComponentPath(id), "Class Name", className);
+        if (!file.empty()) WriteString(machine(), ComponentPath(id), "File", file);
+        return id;
+    }
+
+    // The table's rows by class identifier: the cells after it.
+    static std::map<std::string, std::string> RowsById(const std::string& out) {
+        std::map<std::string, std::string> rows;
+        std::size_t at = 0;
+        while ((at = out.find("  {", at)) != std::string::npos) {
+            std::size_t end = out.find('\n', at);
+            std::string id = out.substr(at + 2, 38);
+            std::string rest = out.substr(at + 2 + 38, end - at - 2 - 38);
+            rows[id] = rest.substr(rest.find_first_not_of(' '));
+            at = end;
+        }
+        return rows;
+    }
+};
+
+TEST_F(QxregEffects, ListsWhatTheEffectManagerReportsAndHowEachIsMade) {
+    const std::string module = BinFile("qxtest_filter_a.dll");
+    const std::string framework = AddEffect("Alpha", "CTestFilterA", module);
+    const std::string direct = AddEffect("Null Renderer", nullptr, "", kNullRenderer);
+    const std::string noFile = AddEffect("No File", "CTestFilterA");
+
+    ToolRun run = Run({"effects"});
+    ASSERT_EQ(run.exitCode, 0u) << run;
+    EXPECT_EQ(run.out.rfind("Friendly name", 0), 0u) << run;
+    EXPECT_EQ(run.out.find("Created"), std::string::npos) << "nothing is made without --create\n" << run;
+    auto rows = RowsById(run.out);
+    ASSERT_EQ(rows.size(), 3u) << run;
+    EXPECT_EQ(rows[framework], "framework class CTestFilterA from qxtest_filter_a.dll") << run;
+    EXPECT_EQ(rows[direct], "DirectShow filter through COM") << run;
+    EXPECT_EQ(rows[noFile], "framework class CTestFilterA from (no \"File\")") << run;
+    EXPECT_NE(run.out.find("\nAlpha "), std::string::npos) << run;
+    EXPECT_NE(run.out.find("\nNull Renderer "), std::string::npos) << run;
+}
+
+TEST_F(QxregEffects, CreateSaysForEachEffectWhetherAndWhyNot) {
+    const std::string filters = BinFile("qxtest_filter_a.dll");
+    const std::string misbehaving = BinFile("qxreg_misbehaving_filters.dll");
+    const struct {
+        std::string id;
+        std::string shown;  // the start of the "Created" cell
+    } cases[] = {
+        {AddEffect("Alpha", "CTestFilterA", filters), "yes: framework filter CTestFilterA"},
+        {AddEffect("Null Renderer", nullptr, "", kNullRenderer), "yes: DirectShow filter (CDirectShowFilter)"},
+        {AddEffect("Ghost"), "no: COM cannot create it as a DirectShow filter: 0x80040154"},
+        {AddEffect("Not A Filter", "CNotAFilterA", filters),
+         "no: \"CNotAFilterA\" is a component (CNotAFilterA), not a filter (CFilter)"},
+        {AddEffect("Throwing", "CThrowingFilterA", filters),
+         "no: the framework could not create \"CThrowingFilterA\": "},
+        {AddEffect("Unknown Class", "CNoSuchFilter", filters),
+         "no: the framework knows no class \"CNoSuchFilter\" after loading \"" + filters + "\""},
+        {AddEffect("No File", "CTestFilterA"), "no: it has \"Class Name\" CTestFilterA but no readable \"File\""},
+        {AddEffect("Missing Module", "CTestFilterA", "Z:\\no\\such\\module.dll"),
+         "no: its module \"Z:\\no\\such\\module.dll\" does not load: error 126"},
+        {AddEffect("Crashing", "CToolCrashingFilter", misbehaving),
+         "no: creating it crashed (access violation, 0xC0000005)"},
+        {AddEffect("Hanging", "CToolHangingFilter", misbehaving), "no: creating it hung (no answer within 2 s; ended)"},
+    };
+
+    ToolRun run = Run({"effects", "--create", "--timeout", "2"});
+    EXPECT_EQ(run.exitCode, 1u) << "some could not be made\n" << run;
+    auto rows = RowsById(run.out);
+    ASSERT_EQ(rows.size(), sizeof cases / sizeof cases[0]) << "every effect is listed\n" << run;
+    for (const auto& expected : cases) {
+        const std::string& row = rows[expected.id];
+        EXPECT_NE(row.find("  " + expected.shown), std::string::npos) << expected.shown << "\n" << run;
+    }
+    EXPECT_NE(run.out.find("\nCould not create 8 of 10 effects.\n"), std::string::npos) << run;
+}
+
+TEST_F(QxregEffects, AllCreatedExitsCleanly) {
+    AddEffect("Alpha", "CTestFilterA", BinFile("qxtest_filter_a.dll"));
+    ToolRun run = Run({"effects", "--create"});
+    EXPECT_EQ(run.exitCode, 0u) << run;
+    EXPECT_NE(run.out.find("\nCreated 1 of 1 effect.\n"), std::string::npos) << run;
+}
+
+TEST_F(QxregEffects, NoEffectsOrNoCategory) {
+    ToolRun run = Run({"effects", "--create"});
+    EXPECT_EQ(run.exitCode, 1u) << run;
+    EXPECT_NE(run.err.find("the effect manager gave no answer: the category CATEGORY_Effect does not exist"),
+              std::string::npos)
+        << run;
+
+    WriteString(machine(), kCategories + "\\CATEGORY_Effect", "v", "");
+    run = Run({"effects"});
+    EXPECT_EQ(run.exitCode, 0u) << run;
+    EXPECT_EQ(run.out, "No effects are installed (the category CATEGORY_Effect is empty).\n");
+}
+
+}  // namespace
+}  // namespace qxregtest
