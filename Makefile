@@ -24,8 +24,13 @@ build: configure
 test: configure
 	$(SESSION) sh -c 'cmake --build $(BUILD) -j $(JOBS) && ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --timeout 300'
 
+# A fresh prefix of its own: two sample effects, the platform's Null Renderer
+# as a DirectShow effect and the library registered, then what qxreg sees.
+DEMO_PREFIX := $(BUILD)/demo-prefix
+
 demo: build
-	@i686-w64-mingw32-objdump -p $(BUILD)/bin/EffectManager.dll | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$$/p' | grep -v '@'
+	@rm -rf $(DEMO_PREFIX)
+	@sh tools/wine-session.sh $(DEMO_PREFIX) sh $(CURDIR)/samples/run_demo.sh $(BUILD)/bin
 
 clean:
 	rm -rf $(BUILD)

@@ -105,6 +105,31 @@ TEST_F(QxregEffects, AllCreatedExitsCleanly) {
     EXPECT_NE(run.out.find("\nCreated 1 of 1 effect.\n"), std::string::npos) << run;
 }
 
+// The demo's path: the sample modules install themselves, are made, and go again.
+TEST_F(QxregEffects, SampleModulesInstallThemselvesAsFrameworkEffects) {
+    for (const char* module : {"SampleGainFilter.dll", "SampleEchoFilter.dll"}) {
+        ToolRun run = Run({"regserver", BinFile(module)});
+        ASSERT_EQ(run.exitCode, 0u) << run;
+    }
+    ToolRun run = Run({"effects", "--create"});
+    EXPECT_EQ(run.exitCode, 0u) << run;
+    auto rows = RowsById(run.out);
+    EXPECT_NE(rows["{2537D376-4B38-429F-B851-04F0AB3E9807}"].find(
+                  "framework class CSampleGainFilter from SampleGainFilter.dll  yes: framework filter CSampleGainFilter"),
+              std::string::npos)
+        << run;
+    EXPECT_NE(rows["{7C4B7153-5222-40EB-90E8-88F1B59C7071}"].find(
+                  "framework class CSampleEchoFilter from SampleEchoFilter.dll  yes: framework filter CSampleEchoFilter"),
+              std::string::npos)
+        << run;
+    run = Run({"doctor"});
+    EXPECT_EQ(run.exitCode, 0u) << run;
+
+    for (const char* module : {"SampleGainFilter.dll", "SampleEchoFilter.dll"})
+        EXPECT_EQ(Run({"unregserver", BinFile(module)}).exitCode, 0u) << module;
+    EXPECT_FALSE(qxtest::KeyExists(machine(), "SOFTWARE\\Lorvane")) << "both records and their keys are gone";
+}
+
 TEST_F(QxregEffects, NoEffectsOrNoCategory) {
     ToolRun run = Run({"effects", "--create"});
     EXPECT_EQ(run.exitCode, 1u) << run;
