@@ -131,6 +131,13 @@ TEST_F(QxregDoctor, EachProblemIsReportedWithItsComponentAndARemedy) {
     std::string badEntry = component("Bad map entry", BinFile("qxreg_component.dll"),
                                      "its machine's object map holds \"Label\" as REG_SZ");
     WriteString(machine(), ComponentPath(badEntry) + "\\Object ID Map", "Label", "not an identifier");
+    // The effect manager reads both values into 260 bytes.
+    std::string longName = component("Long class name", BinFile("qxreg_component.dll"),
+                                     "its \"Class Name\" is longer than 259 characters", "CATEGORY_Effect");
+    WriteString(machine(), ComponentPath(longName), "Class Name", std::string(260, 'C'));
+    std::string longFile = component("Long file", "Z:\\" + std::string(260, 'f') + ".dll",
+                                     "its \"File\" is longer than 259 characters", "CATEGORY_Effect");
+    WriteString(machine(), ComponentPath(longFile), "Class Name", "CTestFilterA");
     component("Hanging load", BinFile("qxreg_misbehaving_load.dll"),
               "loading its module hung (no answer within 2 s; ended)");
     ASSERT_TRUE(SetEnvironmentVariableA("QXREG_TEST_LOAD_FAULT", "hang"));
@@ -149,7 +156,7 @@ TEST_F(QxregDoctor, EachProblemIsReportedWithItsComponentAndARemedy) {
     EXPECT_EQ(findings.size(), expected.size()) << "one finding per problem\n" << run;
     for (const std::string& id : healthy_) EXPECT_EQ(run.out.find(id), std::string::npos) << id << "\n" << run;
     EXPECT_NE(run.out.find("\n" + std::to_string(expected.size()) +
-                           " problems found: 15 components and 2 categories "
+                           " problems found: 17 components and 2 categories "
                            "checked.\n"),
               std::string::npos)
         << run;
