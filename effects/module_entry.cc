@@ -22,11 +22,11 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 
 // The registration's result code, unchanged (0 success, 12, 13, 14 ... failure),
 // not an HRESULT.
-extern "C" HRESULT STDAPICALLTYPE DllRegisterServer() {
+extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE DllRegisterServer() {
     return QXRegisterServer(EffectManagerApp().m_hInstance, kModuleClassId, kModuleFriendlyName, nullptr, nullptr,
                             nullptr);
 }
 
-extern "C" HRESULT STDAPICALLTYPE DllUnregisterServer() {
+extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE DllUnregisterServer() {
     return QXUnregisterServer(kModuleClassId, nullptr, nullptr, nullptr);
 }

@@ -96,10 +96,12 @@ QXAPI QXINTRFCRESULT WINAPI QXGetIniFileKeyNames(const char* fileName, const cha
 QXAPI QXINTRFCRESULT WINAPI QXDeleteIniFileKeyName(const char* fileName, const char* section, const char* key);
 QXAPI QXINTRFCRESULT WINAPI QXDeleteIniFileSectionName(const char* fileName, const char* section);
 
-/* Self-registration: the registration's QXINTRFCRESULT, unchanged (0 success,
-   12, 13, 14 ... failure), not an HRESULT. */
-QXAPI HRESULT STDAPICALLTYPE DllRegisterServer(void);
-QXAPI HRESULT STDAPICALLTYPE DllUnregisterServer(void);
+/* Self-registration of EffectManager.dll: the registration's QXINTRFCRESULT,
+   unchanged (0 success, 12, 13, 14 ... failure), not an HRESULT. Declared
+   without dllimport, as the platform declares them, so that a module that
+   includes this header can define its own entry points. */
+HRESULT STDAPICALLTYPE DllRegisterServer(void);
+HRESULT STDAPICALLTYPE DllUnregisterServer(void);
 
 /* Interval timing: non-zero for success */
 QXAPI int WINAPI QXMeasureTiming(int start, LARGE_INTEGER* frequency, LARGE_INTEGER* startCount, unsigned long* elapsed, const char* caption, const char* logText);
