@@ -1,6 +1,7 @@
 // Links the flat services through the installed import library and finds them
-// by plain name as well.
-#include <QXServices.h>
+// by plain name as well, and uses the exported C++ classes with the
+// framework's import libraries that the package brings along.
+#include <EffectManager.h>
 
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,12 @@ int main() {
     if (std::strcmp(text, "{C4BE065D-CD80-4D8B-82D9-913EA8544B54}") != 0) return 2;
     HMODULE self = GetModuleHandleA("EffectManager.dll");
     if (!self || !GetProcAddress(self, "QXConvertCLSIDToString")) return 3;
+    ambrel::EffectQueryMessage query;
+    query.AddEffect("Gain", id);
+    std::string name;
+    GUID classId;
+    if (!query.GetFirstEffect(name, classId) || name != "Gain" || classId != id) return 4;
+    if (!ambrel::FindObjectFactory("CEffectManager")) return 5;
     std::puts("consumer ok");
     return 0;
 }
