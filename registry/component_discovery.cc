@@ -36,7 +36,9 @@ QXINTRFCRESULT ConvertStringToCLSID(const char* text, CLSID& classId) {
 using namespace qx;
 
 extern "C" QXINTRFCRESULT WINAPI QXEnumComponents(const char* category, CLSID* classIdArray, DWORD* count) {
-    if (!category || !count) return QXINTRFC_NOT_FOUND;
+    // No category has an empty name (registration refuses one); composed, it
+    // would name the parent of all categories.
+    if (!category || !*category || !count) return QXINTRFC_NOT_FOUND;
     KeyPath path;
     path.Append(kCategoryKey).Append(category);
     if (!path.ok()) return QXINTRFC_NOT_FOUND;
