@@ -8,6 +8,10 @@
 namespace qx {
 namespace {
 
+// An empty name names no file: the platform would look for one in the
+// Windows folder instead.
+bool NoFile(const char* fileName) { return !fileName || !*fileName; }
+
 // The platform builds a full path from the name; a name that cannot fit one
 // is refused rather than handed on.
 bool FileNameTooLong(const char* fileName) { return strnlen(fileName, MAX_PATH) >= MAX_PATH; }
@@ -40,23 +44,23 @@ LONG WriteProfile(const char* fileName, const char* section, const char* key, co
 }  // namespace
 
 LONG WriteIniValue(const char* fileName, const char* section, const char* key, const char* value) {
-    if (!fileName || !section || !key || !value) return ERROR_INVALID_PARAMETER;
+    if (NoFile(fileName) || !section || !key || !value) return ERROR_INVALID_PARAMETER;
     return WriteProfile(fileName, section, key, value);
 }
 
 LONG DeleteIniKey(const char* fileName, const char* section, const char* key) {
-    if (!fileName || !section || !key) return ERROR_INVALID_PARAMETER;
+    if (NoFile(fileName) || !section || !key) return ERROR_INVALID_PARAMETER;
     return WriteProfile(fileName, section, key, nullptr);
 }
 
 LONG DeleteIniSection(const char* fileName, const char* section) {
-    if (!fileName || !section) return ERROR_INVALID_PARAMETER;
+    if (NoFile(fileName) || !section) return ERROR_INVALID_PARAMETER;
     return WriteProfile(fileName, section, nullptr, nullptr);
 }
 
 LONG ReadIniValue(const char* fileName, const char* section, const char* key, char* buffer, DWORD capacity,
                   DWORD* needed) {
-    if (!fileName || !section || !key) return ERROR_INVALID_PARAMETER;
+    if (NoFile(fileName) || !section || !key) return ERROR_INVALID_PARAMETER;
     if (FileNameTooLong(fileName)) return ERROR_FILENAME_EXCED_RANGE;
     std::vector<char> text;
     DWORD count = 0;
@@ -66,7 +70,7 @@ LONG ReadIniValue(const char* fileName, const char* section, const char* key, ch
 }
 
 LONG ReadIniKeyNames(const char* fileName, const char* section, char* buffer, DWORD capacity, DWORD* needed) {
-    if (!fileName || !section) return ERROR_INVALID_PARAMETER;
+    if (NoFile(fileName) || !section) return ERROR_INVALID_PARAMETER;
     if (FileNameTooLong(fileName)) return ERROR_FILENAME_EXCED_RANGE;
     std::vector<char> text;
     DWORD count = 0;

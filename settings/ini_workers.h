@@ -1,6 +1,7 @@
 // INI-file access over the platform's private-profile functions. Each worker
 // returns the platform's error number (0 for success); a null argument that
-// the operation needs gives ERROR_INVALID_PARAMETER before any file is touched.
+// the operation needs, or an empty file name, gives ERROR_INVALID_PARAMETER
+// before any file is touched.
 #pragma once
 
 #include <windows.h>
