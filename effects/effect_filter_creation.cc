@@ -114,7 +114,8 @@ CFilter* CEffectManager::CreateCFilterInstance(const char* keyPath, const char* 
 bool CEffectManager::LoadFilter(const char* keyPath) {
     if (!keyPath) return false;
     char path[kValueCapacity];
-    if (qx::ReadRegistryText(HKEY_LOCAL_MACHINE, keyPath, kFileValue, path, sizeof path) != ERROR_SUCCESS)
+    // An empty "File" names no module; the loader is not asked for one.
+    if (qx::ReadRegistryText(HKEY_LOCAL_MACHINE, keyPath, kFileValue, path, sizeof path) != ERROR_SUCCESS || !*path)
         return false;
     if (filterModules_->Contains(path)) return true;
     // The path goes to the loader as stored: a bare name is found by the
