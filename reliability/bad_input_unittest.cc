@@ -250,6 +250,12 @@ TEST_F(BadInput, MissingRequiredArgumentsAreRefusedAndWriteNothing) {
         {"registration without a module",
          [&] { return QXRegisterServer(nullptr, id_, "Echo", "CATEGORY_Effect", nullptr, nullptr); },
          QXINTRFC_INVALID_ARGUMENT},
+        {"registration with a handle that is no module",
+         [&] {
+             return QXRegisterServerEx(reinterpret_cast<HMODULE>(0x1230), id_, "Echo", "CATEGORY_Effect", nullptr,
+                                       nullptr, 1);
+         },
+         QXINTRFC_INVALID_ARGUMENT},
         {"registration without a friendly name",
          [&] { return QXRegisterServer(self_, id_, nullptr, "CATEGORY_Effect", nullptr, nullptr); },
          QXINTRFC_REGISTRY_ERROR},
