@@ -24,6 +24,10 @@ build: configure
 test: configure
 	$(SESSION) sh -c 'cmake --build $(BUILD) -j $(JOBS) && ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --timeout 300'
 
+# The benchmark against the raw platform; the table also goes to build/bench.csv.
+bench: build
+	$(SESSION) $(BUILD)/wine-run $(BUILD)/bin/fxbench.exe
+
 # A fresh prefix of its own: two sample effects, the platform's Null Renderer
 # as a DirectShow effect and the library registered, then what qxreg sees.
 DEMO_PREFIX := $(BUILD)/demo-prefix

@@ -1,0 +1,21 @@
+// What every case gets: the run's scale, its report and the registry isolation.
+#pragma once
+
+#include "bench/registry_isolation.h"
+#include "bench/report.h"
+
+namespace bench {
+
+struct Scale {
+    bool smoke = false;     // minimal repetitions: checks that the run works, measures nothing
+    int Rounds(int full) const { return smoke ? 1 : full; }
+    int Calls(int full) const { return smoke ? 1 : full; }
+};
+
+struct BenchContext {
+    Scale scale;
+    Report& report;
+    RegistryIsolation& isolation;
+};
+
+}  // namespace bench
