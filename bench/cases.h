@@ -9,5 +9,6 @@ void RunRegistryReadCase(BenchContext& context);
 void RunIniReadCases(BenchContext& context);
 void RunInstantiationCase(BenchContext& context);
 void RunTreeCases(BenchContext& context);
+void RunEffectQueryCases(BenchContext& context);
 
 }  // namespace bench

@@ -2,10 +2,11 @@
 //   fxbench [--smoke] [--only CASE]... [--csv PATH]
 // --smoke runs every case with minimal repetitions (a check that the run
 // works, not a measurement); --only runs the named cases alone (registry,
-// ini, instantiation, tree). The rows also go to PATH,
+// ini, instantiation, tree, effects). The rows also go to PATH,
 // by default bench.csv in the folder above the executable's (build/ for
 // build/bin/fxbench.exe).
 #include "bench/cases.h"
+#include "bench/device_enumerator_peer.h"
 #include "bench/registry_isolation.h"
 #include "bench/report.h"
 
@@ -47,6 +48,7 @@ struct Case {
 const Case kCases[] = {
     {"registry", bench::RunRegistryReadCase},       {"ini", bench::RunIniReadCases},
     {"instantiation", bench::RunInstantiationCase}, {"tree", bench::RunTreeCases},
+    {"effects", bench::RunEffectQueryCases},
 };
 
 }  // namespace
@@ -57,6 +59,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "fxbench: CoInitializeEx failed: 0x%08lx\n", static_cast<unsigned long>(com.hr));
         return 1;
     }
+    if (argc == 4 && !std::strcmp(argv[1], bench::kDeviceEnumeratorChildSwitch))
+        return bench::RunDeviceEnumeratorChild(argv[2], argv[3]);
+
     bench::Scale scale;
     std::set<std::string> only;
     std::string csv = DefaultCsvPath();

@@ -1,0 +1,58 @@
+#include "bench/effect_manager_host.h"
+
+#include "EffectManager.h"
+
+#include <memory>
+
+namespace bench {
+namespace {
+
+struct ComponentReleaser {
+    void operator()(ambrel::CComponent* component) const { component->Release(); }
+};
+
+}  // namespace
+
+struct EffectManagerHost::State {
+    ambrel::CComponent host{"fxbench"};
+    ambrel::ObjectFactoryClass<ambrel::EffectQueryMessage> replies{"EffectQueryMessage", "Message", false, 0, 0, "",
+                                                                    ""};
+    std::unique_ptr<ambrel::CEffectManager, ComponentReleaser> manager;
+};
+
+EffectManagerHost::EffectManagerHost() : state_(new State) {
+    std::unique_ptr<ambrel::CBaseObject> object(state_->host.CreateObject("CEffectManager"));
+    if (auto* manager = dynamic_cast<ambrel::CEffectManager*>(object.get())) {
+        object.release();
+        state_->manager.reset(manager);
+    }
+}
+
+EffectManagerHost::~EffectManagerHost() = default;
+
+bool EffectManagerHost::ok() const { return static_cast<bool>(state_->manager); }
+
+bool EffectManagerHost::Query(std::vector<std::string>* names) {
+    ambrel::EffectQueryMessage request;
+    std::unique_ptr<ambrel::CMessage> reply(state_->manager->MessageReceiver(&request));
+    auto* effects = dynamic_cast<ambrel::EffectQueryMessage*>(reply.get());
+    if (!effects) return false;
+    if (names) {
+        std::string name;
+        GUID classId;
+        for (bool more = effects->GetFirstEffect(name, classId); more; more = effects->GetNextEffect(name, classId))
+            names->push_back(name);
+    }
+    return true;
+}
+
+bool EffectManagerHost::RequestFilter(const std::string& effectName, const GUID& classId) {
+    ambrel::CreateEffectFilterMessage request;
+    request.SetEffect(effectName, classId);
+    std::unique_ptr<ambrel::CMessage> reply(state_->manager->MessageReceiver(&request));
+    auto* answer = dynamic_cast<ambrel::CreateEffectFilterMessage*>(reply.get());
+    std::unique_ptr<ambrel::CFilter, ComponentReleaser> filter(answer ? answer->GetFilter() : nullptr);
+    return static_cast<bool>(filter);
+}
+
+}  // namespace bench

@@ -1,0 +1,22 @@
+// The effect query written by hand against the platform: exactly the calls
+// its algorithm prescribes and nothing of ours. A counting pass and a filling
+// pass over the category, the text-to-identifier conversions, then per effect
+// the identifier's text and open, query and close of its component key.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct ListedEffect {
+    std::string name;
+    CLSID class_id;
+};
+
+// False when the category cannot be read.
+bool HandWrittenEffectQuery(std::vector<ListedEffect>& effects);
+
+}  // namespace bench
