@@ -10,5 +10,6 @@ void RunIniReadCases(BenchContext& context);
 void RunInstantiationCase(BenchContext& context);
 void RunTreeCases(BenchContext& context);
 void RunEffectQueryCases(BenchContext& context);
+void RunSteadinessCases(BenchContext& context);
 
 }  // namespace bench

@@ -2,7 +2,7 @@
 //   fxbench [--smoke] [--only CASE]... [--csv PATH]
 // --smoke runs every case with minimal repetitions (a check that the run
 // works, not a measurement); --only runs the named cases alone (registry,
-// ini, instantiation, tree, effects). The rows also go to PATH,
+// ini, instantiation, tree, effects, steadiness). The rows also go to PATH,
 // by default bench.csv in the folder above the executable's (build/ for
 // build/bin/fxbench.exe).
 #include "bench/cases.h"
@@ -48,7 +48,7 @@ struct Case {
 const Case kCases[] = {
     {"registry", bench::RunRegistryReadCase},       {"ini", bench::RunIniReadCases},
     {"instantiation", bench::RunInstantiationCase}, {"tree", bench::RunTreeCases},
-    {"effects", bench::RunEffectQueryCases},
+    {"effects", bench::RunEffectQueryCases},        {"steadiness", bench::RunSteadinessCases},
 };
 
 }  // namespace
