@@ -7,7 +7,7 @@
 namespace bench {
 
 struct Scale {
-    bool smoke = false;     // minimal repetitions: checks that the run works, measures nothing
+    bool smoke = false;  // minimal repetitions: checks that the run works, measures nothing
     int Rounds(int full) const { return smoke ? 1 : full; }
     int Calls(int full) const { return smoke ? 1 : full; }
 };

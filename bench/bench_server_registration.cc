@@ -41,7 +41,8 @@ BenchServerRegistration::BenchServerRegistration(RegistryIsolation& isolation) :
     com_key_ = "CLSID\\" + GuidText(class_id_);
     qx::UniqueHKey key;
     if (isolation_.CreateRealClassesKey(com_key_ + "\\InprocServer32", key) != ERROR_SUCCESS ||
-        SetText(key.get(), nullptr, path) != ERROR_SUCCESS || SetText(key.get(), "ThreadingModel", "Both") != ERROR_SUCCESS)
+        SetText(key.get(), nullptr, path) != ERROR_SUCCESS ||
+        SetText(key.get(), "ThreadingModel", "Both") != ERROR_SUCCESS)
         error_ = "InprocServer32 not written";
 }
 

@@ -7,7 +7,9 @@ namespace bench {
 
 struct ComReleaser {
     template <typename T>
-    void operator()(T* object) const { object->Release(); }
+    void operator()(T* object) const {
+        object->Release();
+    }
 };
 
 template <typename T>

@@ -8,7 +8,7 @@
 namespace bench {
 
 struct Timing {
-    double ours_us = 0;      // median over rounds of the mean time per call
+    double ours_us = 0;  // median over rounds of the mean time per call
     double baseline_us = 0;
 };
 

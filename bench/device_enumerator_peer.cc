@@ -35,8 +35,8 @@ std::vector<std::string> ListFriendlyNames(ICreateDevEnum* enumerator, const CLS
         ComPtr<IMoniker> moniker;
         if (monikers.get()->Next(1, moniker.put(), nullptr) != S_OK) break;
         ComPtr<IPropertyBag> bag;
-        if (FAILED(moniker.get()->BindToStorage(nullptr, nullptr, IID_IPropertyBag,
-                                                reinterpret_cast<void**>(bag.put()))))
+        if (FAILED(
+                moniker.get()->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(bag.put()))))
             continue;
         VariantOwner name;
         V_VT(&name.value) = VT_BSTR;
@@ -101,8 +101,7 @@ double TimeListingInChild(const DeviceEnumeratorCategory& category) {
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     PROCESS_INFORMATION child = {};
-    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child))
-        return -1;
+    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child)) return -1;
     qx::UniqueKernelHandle process(child.hProcess), thread(child.hThread);
     writeEnd.reset();  // the child holds the only writer now, so reading ends with it
 

@@ -15,8 +15,8 @@ struct ComponentReleaser {
 
 struct EffectManagerHost::State {
     ambrel::CComponent host{"fxbench"};
-    ambrel::ObjectFactoryClass<ambrel::EffectQueryMessage> replies{"EffectQueryMessage", "Message", false, 0, 0, "",
-                                                                    ""};
+    ambrel::ObjectFactoryClass<ambrel::EffectQueryMessage> replies{
+        "EffectQueryMessage", "Message", false, 0, 0, "", ""};
     std::unique_ptr<ambrel::CEffectManager, ComponentReleaser> manager;
 };
 

@@ -51,12 +51,11 @@ void Measure(BenchContext& context, const ScratchIniFile& file, const char* key,
         return GetPrivateProfileStringA(kSection, key, "", baseline.data(), static_cast<DWORD>(baseline.size()),
                                         file.path().c_str());
     };
-    if (readOurs() != QXINTRFC_OK || readBaseline() != value.size() || value != ours.data() ||
-        value != baseline.data())
+    if (readOurs() != QXINTRFC_OK || readBaseline() != value.size() || value != ours.data() || value != baseline.data())
         return context.report.AddFailure(name, "reads disagree");
 
-    const Timing t = Compare(context.scale.Rounds(201), context.scale.Calls(20), [&] { readOurs(); },
-                             [&] { readBaseline(); });
+    const Timing t = Compare(
+        context.scale.Rounds(201), context.scale.Calls(20), [&] { readOurs(); }, [&] { readBaseline(); });
     if (limit > 0)
         context.report.AddRatio(name, t.ours_us, t.baseline_us, limit);
     else

@@ -31,10 +31,12 @@ void RunInstantiationCase(BenchContext& context) {
     // Also the first creation of each, which loads what later calls find loaded.
     const bool oursMade = createOurs(), comMade = createByCom();
     QXFreeUnusedLibraries();
-    if (!oursMade || !comMade) return context.report.AddFailure(name, oursMade ? "CoCreateInstance failed" : "QXCreateInstance failed");
+    if (!oursMade || !comMade)
+        return context.report.AddFailure(name, oursMade ? "CoCreateInstance failed" : "QXCreateInstance failed");
 
-    const Timing t = Compare(context.scale.Rounds(201), context.scale.Calls(20), [&] { createOurs(); },
-                             [&] { createByCom(); }, [] { QXFreeUnusedLibraries(); });
+    const Timing t = Compare(
+        context.scale.Rounds(201), context.scale.Calls(20), [&] { createOurs(); }, [&] { createByCom(); },
+        [] { QXFreeUnusedLibraries(); });
     context.report.AddRatio(name, t.ours_us, t.baseline_us, 0.45);
 }
 

@@ -57,8 +57,7 @@ std::string JournalEntryOf(const std::string& path) {
 
 RegistryIsolation::RegistryIsolation() {
     if (CreateKey(HKEY_CURRENT_USER, kBenchRoot, bench_root_) != ERROR_SUCCESS) return;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Classes", 0, KEY_ALL_ACCESS, real_classes_.put()) !=
-        ERROR_SUCCESS)
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Classes", 0, KEY_ALL_ACCESS, real_classes_.put()) != ERROR_SUCCESS)
         return;
     RemoveLeftoversOfEndedRuns();
 
@@ -102,7 +101,8 @@ void RegistryIsolation::RemoveLeftoversOfEndedRuns() {
         if (pid != 0 && ProcessIsRunning(pid)) continue;
         qx::UniqueHKey journal;
         if (RegOpenKeyExA(bench_root_.get(), run.c_str(), 0, KEY_READ, journal.put()) == ERROR_SUCCESS)
-            for (const std::string& entry : ValueNames(journal.get())) RegDeleteTreeA(real_classes_.get(), entry.c_str());
+            for (const std::string& entry : ValueNames(journal.get()))
+                RegDeleteTreeA(real_classes_.get(), entry.c_str());
         journal.reset();
         RegDeleteTreeA(bench_root_.get(), run.c_str());
     }

@@ -46,9 +46,9 @@ private:
     void RemoveLeftoversOfEndedRuns();
 
     bool ok_ = false;
-    std::string run_path_;        // below the real HKCU\Software\QXBench
-    qx::UniqueHKey bench_root_;   // the real HKCU\Software\QXBench
-    qx::UniqueHKey run_key_;      // holds the journal as value names
+    std::string run_path_;       // below the real HKCU\Software\QXBench
+    qx::UniqueHKey bench_root_;  // the real HKCU\Software\QXBench
+    qx::UniqueHKey run_key_;     // holds the journal as value names
     qx::UniqueHKey real_classes_;
     int generation_ = 0;
     Hives current_;

@@ -29,7 +29,9 @@ void RunRegistryReadCase(BenchContext& context) {
 
     char ours[256];
     DWORD needed = 0;
-    auto readOurs = [&] { return QXGetRegistryStringValueData(HKEY_LOCAL_MACHINE, kKey, kValue, ours, sizeof ours, &needed); };
+    auto readOurs = [&] {
+        return QXGetRegistryStringValueData(HKEY_LOCAL_MACHINE, kKey, kValue, ours, sizeof ours, &needed);
+    };
     char baseline[256];
     auto readBaseline = [&] {
         qx::UniqueHKey key;
@@ -37,13 +39,14 @@ void RunRegistryReadCase(BenchContext& context) {
         DWORD size = sizeof baseline;
         DWORD type = REG_NONE;
         return RegQueryValueExA(key.get(), kValue, nullptr, &type, reinterpret_cast<BYTE*>(baseline), &size) ==
-                   ERROR_SUCCESS && type == REG_SZ;
+                   ERROR_SUCCESS &&
+               type == REG_SZ;
     };
     if (readOurs() != QXINTRFC_OK || !readBaseline() || std::strcmp(ours, kText) || std::strcmp(baseline, kText))
         return context.report.AddFailure(name, "reads disagree");
 
-    const Timing t = Compare(context.scale.Rounds(201), context.scale.Calls(50), [&] { readOurs(); },
-                             [&] { readBaseline(); });
+    const Timing t = Compare(
+        context.scale.Rounds(201), context.scale.Calls(50), [&] { readOurs(); }, [&] { readBaseline(); });
     context.report.AddRatio(name, t.ours_us, t.baseline_us, 1.05);
 }
 

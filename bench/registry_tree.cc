@@ -49,8 +49,8 @@ bool Build(HKEY parent, const char* name, const int* fanOut, int levels, int& se
 
 void Measure(HKEY key, TreeShape& shape) {
     DWORD subkeys = 0, values = 0;
-    if (RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr, nullptr,
-                         nullptr, nullptr) != ERROR_SUCCESS)
+    if (RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr, nullptr, nullptr,
+                         nullptr) != ERROR_SUCCESS)
         return;
     shape.keys += 1;
     shape.values += values;

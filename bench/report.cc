@@ -56,8 +56,8 @@ void Report::PrintTable() const {
     std::size_t widths[6];
     for (int i = 0; i < 6; ++i) widths[i] = std::strlen(headers[i]);
     auto cells = [](const Row& row) {
-        return std::vector<std::string>{row.name, row.ours_us, row.baseline_us, row.ratio, row.target,
-                                        row.met ? "yes" : "no"};
+        return std::vector<std::string>{row.name,  row.ours_us, row.baseline_us,
+                                        row.ratio, row.target,  row.met ? "yes" : "no"};
     };
     for (const Row& row : rows_) {
         auto c = cells(row);
@@ -80,8 +80,8 @@ bool Report::WriteCsv(const std::string& path) const {
     std::ofstream file(path, std::ios::trunc | std::ios::binary);
     file << "case,ours_us,baseline_us,ratio,target,met\n";
     for (const Row& row : rows_)
-        file << row.name << ',' << row.ours_us << ',' << row.baseline_us << ',' << row.ratio << ',' << row.target
-             << ',' << (row.met ? "yes" : "no") << '\n';
+        file << row.name << ',' << row.ours_us << ',' << row.baseline_us << ',' << row.ratio << ',' << row.target << ','
+             << (row.met ? "yes" : "no") << '\n';
     file.close();
     return !file.fail();
 }

@@ -9,7 +9,7 @@ namespace bench {
 
 struct Row {
     std::string name;
-    std::string ours_us;      // empty where the row compares no times
+    std::string ours_us;  // empty where the row compares no times
     std::string baseline_us;
     std::string ratio;
     std::string target;

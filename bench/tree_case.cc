@@ -21,8 +21,8 @@ constexpr char kCopyB[] = "SOFTWARE\\QXBench\\Copy B";
 
 LONG PlatformCopy(const char* destination) {
     qx::UniqueHKey key;
-    LONG rc = RegCreateKeyExA(HKEY_LOCAL_MACHINE, destination, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
-                              nullptr, key.put(), nullptr);
+    LONG rc = RegCreateKeyExA(HKEY_LOCAL_MACHINE, destination, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
+                              key.put(), nullptr);
     if (rc != ERROR_SUCCESS) return rc;
     return RegCopyTreeA(HKEY_LOCAL_MACHINE, kSource, key.get());
 }
@@ -50,7 +50,7 @@ void RunTreeCases(BenchContext& context) {
     const TreeShape source = MeasureTree(HKEY_LOCAL_MACHINE, kSource);
 
     std::vector<double> copyOurs, copyBaseline, deleteOurs, deleteBaseline;
-    const int rounds = context.scale.Rounds(9);
+    const int rounds = context.scale.Rounds(15);
     for (int round = 0; round < rounds; ++round) {
         // Ours copies to A in even rounds, to B in odd ones; the platform to the other.
         const char* oursCopy = round % 2 ? kCopyB : kCopyA;
@@ -58,10 +58,19 @@ void RunTreeCases(BenchContext& context) {
         QXINTRFCRESULT copied = QXINTRFC_OK;
         LONG platformCopied = ERROR_SUCCESS;
         auto copyByOurs = [&] {
-            copyOurs.push_back(Time([&] { copied = QXCopyRegistryKey(HKEY_LOCAL_MACHINE, HKEY_LOCAL_MACHINE, kSource, oursCopy); }));
+            copyOurs.push_back(
+                Time([&] { copied = QXCopyRegistryKey(HKEY_LOCAL_MACHINE, HKEY_LOCAL_MACHINE, kSource, oursCopy); }));
         };
-        auto copyByPlatform = [&] { copyBaseline.push_back(Time([&] { platformCopied = PlatformCopy(platformCopy); })); };
-        if (round % 2) { copyByPlatform(); copyByOurs(); } else { copyByOurs(); copyByPlatform(); }
+        auto copyByPlatform = [&] {
+            copyBaseline.push_back(Time([&] { platformCopied = PlatformCopy(platformCopy); }));
+        };
+        if (round % 2) {
+            copyByPlatform();
+            copyByOurs();
+        } else {
+            copyByOurs();
+            copyByPlatform();
+        }
         if (copied != QXINTRFC_OK || platformCopied != ERROR_SUCCESS ||
             !(MeasureTree(HKEY_LOCAL_MACHINE, oursCopy) == source) ||
             !(MeasureTree(HKEY_LOCAL_MACHINE, platformCopy) == source)) {
@@ -78,7 +87,13 @@ void RunTreeCases(BenchContext& context) {
         auto deleteByPlatform = [&] {
             deleteBaseline.push_back(Time([&] { platformDeleted = RegDeleteTreeA(HKEY_LOCAL_MACHINE, oursCopy); }));
         };
-        if (round % 2) { deleteByOurs(); deleteByPlatform(); } else { deleteByPlatform(); deleteByOurs(); }
+        if (round % 2) {
+            deleteByOurs();
+            deleteByPlatform();
+        } else {
+            deleteByPlatform();
+            deleteByOurs();
+        }
         if (deleted != QXINTRFC_OK || platformDeleted != ERROR_SUCCESS ||
             MeasureTree(HKEY_LOCAL_MACHINE, kCopyA).keys || MeasureTree(HKEY_LOCAL_MACHINE, kCopyB).keys)
             return context.report.AddFailure(deleteName, "trees left after the deletes");

@@ -1,0 +1,52 @@
+// The calls the steadiness case repeats, one or a pair per exported
+// function, with the registry, files and objects they work on arranged so
+// that every call takes its main path and succeeds. Pairs of functions that
+// undo each other keep the registry and the files the same size.
+#pragma once
+
+#include "bench/bench_server_registration.h"
+#include "bench/effect_manager_host.h"
+#include "bench/registry_isolation.h"
+
+#include "QXServices.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct SteadyCall {
+    std::string functions;
+    std::function<bool()> call;       // false when the call did not succeed
+    std::function<void()> round_end;  // for functions that hold something until a later call gives it back
+};
+
+class SteadyCalls {
+public:
+    explicit SteadyCalls(RegistryIsolation& isolation);
+    ~SteadyCalls();
+
+    SteadyCalls(const SteadyCalls&) = delete;
+    SteadyCalls& operator=(const SteadyCalls&) = delete;
+
+    // Empty when everything was arranged, else what was not.
+    const std::string& error() const { return error_; }
+    // They refer to this object: use them while it lives.
+    std::vector<SteadyCall> Calls();
+
+private:
+    BenchServerRegistration server_;
+    EffectManagerHost manager_;
+    GUID members_[3] = {};
+    GUID object_ = {};
+    GUID scratch_component_ = {};
+    QXCLIENTID client_ = {"fxbench"};
+    std::string ini_;
+    std::string shared_name_;
+    char text_[1024] = {};
+    DWORD needed_ = 0;
+    std::string error_;
+};
+
+}  // namespace bench
