@@ -3,8 +3,8 @@
 namespace qxreg {
 namespace {
 
-const OptionSpec* FindOption(const ArgumentSpec& spec, const std::string& name) {
-    for (const OptionSpec& option : spec.options)
+const OptionSpec* FindOption(const ArgumentSpec& syntax, const std::string& name) {
+    for (const OptionSpec& option : syntax.options)
         if (name == option.name) return &option;
     return nullptr;
 }
@@ -18,7 +18,7 @@ const std::string* Arguments::Value(const std::string& option) const {
     return found == values_.end() ? nullptr : &found->second;
 }
 
-std::optional<Arguments> ParseArguments(const ArgumentSpec& spec, const std::vector<std::string>& words,
+std::optional<Arguments> ParseArguments(const ArgumentSpec& syntax, const std::vector<std::string>& words,
                                         std::string& error) {
     Arguments parsed;
     for (const std::string& word : words) {
@@ -46,7 +46,7 @@ std::optional<Arguments> ParseArguments(const ArgumentSpec& spec, const std::vec
             name = word.substr(0, equals);
             inlineValue = word.substr(equals + 1);
         }
-        const OptionSpec* option = FindOption(spec, name);
+        const OptionSpec* option = FindOption(syntax, name);
         if (!option) {
             error = "unknown option " + name;
             return std::nullopt;
@@ -74,12 +74,12 @@ std::optional<Arguments> ParseArguments(const ArgumentSpec& spec, const std::vec
     }
 
     const int count = static_cast<int>(parsed.positional_.size());
-    if (count < spec.minPositional) {
-        error = std::string("missing ") + (spec.positionalName ? spec.positionalName : "argument");
+    if (count < syntax.minPositional) {
+        error = std::string("missing ") + (syntax.positionalName ? syntax.positionalName : "argument");
         return std::nullopt;
     }
-    if (count > spec.maxPositional) {
-        error = "unexpected argument \"" + parsed.positional_[spec.maxPositional] + "\"";
+    if (count > syntax.maxPositional) {
+        error = "unexpected argument \"" + parsed.positional_[syntax.maxPositional] + "\"";
         return std::nullopt;
     }
     return parsed;

@@ -40,7 +40,7 @@ private:
 // Options may come anywhere; "--" ends them. "--help" (or "-h", "/?") is
 // always accepted and makes every other check moot. On failure `error`
 // holds a one-line message.
-std::optional<Arguments> ParseArguments(const ArgumentSpec& spec, const std::vector<std::string>& words,
+std::optional<Arguments> ParseArguments(const ArgumentSpec& syntax, const std::vector<std::string>& words,
                                         std::string& error);
 
 }  // namespace qxreg
