@@ -46,9 +46,11 @@ public:
     void TearDown() override {
         const Totals& t = ProcessTotals();
         if (t.scenarios == 0) return;
-        std::printf("[fault sweep] %d exported functions in %d scenarios, %d call sites (%d more left unfailed: closes), %d failures injected, "
-                    "%d gave the tabulated outcome and balanced, %d did not\n",
-                    static_cast<int>(t.functions.size()), t.scenarios, t.callSites, t.neverFailed, t.injected, t.injected - t.mismatched, t.mismatched);
+        std::printf("[fault sweep] %d exported functions in %d scenarios, %d call sites failed in turn (%d more "
+                    "calls never failed: closes, and calls that cannot fail), %d failures injected, %d gave the "
+                    "tabulated outcome and gave everything back, %d did not\n",
+                    static_cast<int>(t.functions.size()), t.scenarios, t.callSites, t.neverFailed, t.injected,
+                    t.injected - t.mismatched, t.mismatched);
         std::fflush(stdout);
     }
 };
