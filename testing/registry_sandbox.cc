@@ -9,14 +9,17 @@ namespace {
 
 const char kSandboxParent[] = "Software\\QXTestSandbox";
 
-HKEY CreateKey(HKEY root, const std::string& path) {
-    HKEY key = nullptr;
+qx::UniqueHKey CreateKey(HKEY root, const std::string& path) {
+    qx::UniqueHKey key;
     LONG rc = RegCreateKeyExA(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                              nullptr, &key, nullptr);
-    if (rc != ERROR_SUCCESS) {
-        ADD_FAILURE() << "RegCreateKeyExA(" << path << ") failed: " << rc;
-        return nullptr;
-    }
+                              nullptr, key.put(), nullptr);
+    if (rc != ERROR_SUCCESS) ADD_FAILURE() << "RegCreateKeyExA(" << path << ") failed: " << rc;
+    return key;
+}
+
+qx::UniqueHKey OpenForReading(HKEY root, const std::string& path) {
+    qx::UniqueHKey key;
+    RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, key.put());
     return key;
 }
 
@@ -29,40 +32,35 @@ void RegistrySandbox::SetUp() {
     scratch_path_ = name;
     machine_ = CreateKey(HKEY_CURRENT_USER, scratch_path_ + "\\HKLM");
     user_ = CreateKey(HKEY_CURRENT_USER, scratch_path_ + "\\HKCU");
-    ASSERT_NE(machine_, nullptr);
-    ASSERT_NE(user_, nullptr);
-    ASSERT_EQ(RegOverridePredefKey(HKEY_LOCAL_MACHINE, machine_), ERROR_SUCCESS);
-    ASSERT_EQ(RegOverridePredefKey(HKEY_CURRENT_USER, user_), ERROR_SUCCESS);
+    ASSERT_TRUE(machine_);
+    ASSERT_TRUE(user_);
+    ASSERT_EQ(RegOverridePredefKey(HKEY_LOCAL_MACHINE, machine_.get()), ERROR_SUCCESS);
+    ASSERT_EQ(RegOverridePredefKey(HKEY_CURRENT_USER, user_.get()), ERROR_SUCCESS);
 }
 
 void RegistrySandbox::TearDown() {
     RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
     RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
-    if (machine_) RegCloseKey(machine_);
-    if (user_) RegCloseKey(user_);
-    machine_ = user_ = nullptr;
+    machine_.reset();
+    user_.reset();
     if (!scratch_path_.empty()) RegDeleteTreeA(HKEY_CURRENT_USER, scratch_path_.c_str());
 }
 
 bool KeyExists(HKEY root, const std::string& path) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    RegCloseKey(key);
-    return true;
+    return static_cast<bool>(OpenForReading(root, path));
 }
 
 std::optional<RawValue> ReadRaw(HKEY root, const std::string& path, const char* name) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
+    qx::UniqueHKey key = OpenForReading(root, path);
+    if (!key) return std::nullopt;
     RawValue value;
     DWORD size = 0;
-    LONG rc = RegQueryValueExA(key, name, nullptr, &value.type, nullptr, &size);
+    LONG rc = RegQueryValueExA(key.get(), name, nullptr, &value.type, nullptr, &size);
     if (rc == ERROR_SUCCESS) {
         value.bytes.resize(size);
-        rc = RegQueryValueExA(key, name, nullptr, &value.type, value.bytes.data(), &size);
+        rc = RegQueryValueExA(key.get(), name, nullptr, &value.type, value.bytes.data(), &size);
         value.bytes.resize(size);
     }
-    RegCloseKey(key);
     if (rc != ERROR_SUCCESS) return std::nullopt;
     return value;
 }
@@ -84,10 +82,9 @@ std::optional<DWORD> ReadDword(HKEY root, const std::string& path, const char* n
 }
 
 void WriteRaw(HKEY root, const std::string& path, const char* name, DWORD type, const void* data, DWORD size) {
-    HKEY key = CreateKey(root, path);
+    qx::UniqueHKey key = CreateKey(root, path);
     if (!key) return;
-    LONG rc = RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size);
-    RegCloseKey(key);
+    LONG rc = RegSetValueExA(key.get(), name, 0, type, static_cast<const BYTE*>(data), size);
     if (rc != ERROR_SUCCESS) ADD_FAILURE() << "RegSetValueExA(" << path << ") failed: " << rc;
 }
 
@@ -101,25 +98,23 @@ void WriteDword(HKEY root, const std::string& path, const char* name, DWORD valu
 
 std::vector<std::string> SubkeyNames(HKEY root, const std::string& path) {
     std::vector<std::string> names;
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return names;
+    qx::UniqueHKey key = OpenForReading(root, path);
+    if (!key) return names;
     char name[1024];
     for (DWORD i = 0;; ++i) {
         DWORD size = sizeof name;
-        if (RegEnumKeyExA(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        if (RegEnumKeyExA(key.get(), i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
         names.emplace_back(name, size);
     }
-    RegCloseKey(key);
     return names;
 }
 
 int ValueCount(HKEY root, const std::string& path) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return -1;
+    qx::UniqueHKey key = OpenForReading(root, path);
+    if (!key) return -1;
     DWORD values = 0;
-    RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr, nullptr,
-                     nullptr);
-    RegCloseKey(key);
+    RegQueryInfoKeyA(key.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
+                     nullptr, nullptr);
     return static_cast<int>(values);
 }
 

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "common/unique_handle.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -19,13 +21,13 @@ protected:
     void TearDown() override;
 
     // The real keys that stand in for the two hives (for raw inspection).
-    HKEY machine_scratch() const { return machine_; }
-    HKEY user_scratch() const { return user_; }
+    HKEY machine_scratch() const { return machine_.get(); }
+    HKEY user_scratch() const { return user_.get(); }
 
 private:
     std::string scratch_path_;
-    HKEY machine_ = nullptr;
-    HKEY user_ = nullptr;
+    qx::UniqueHKey machine_;
+    qx::UniqueHKey user_;
 };
 
 // Raw registry helpers for arranging and checking state, independent of the
