@@ -1,4 +1,5 @@
 #include "VemCore.h"
+#include "common/unique_handle.h"
 
 #include <gtest/gtest.h>
 
@@ -34,17 +35,14 @@ public:
         worker_ = std::thread([this, &queue] {
             queue.LockQueue();
             queue.UnlockQueue();
-            SetEvent(done_);
+            SetEvent(done_.get());
         });
     }
-    ~LockAttempt() {
-        worker_.join();
-        CloseHandle(done_);
-    }
-    bool Done(DWORD waitMs) { return WaitForSingleObject(done_, waitMs) == WAIT_OBJECT_0; }
+    ~LockAttempt() { worker_.join(); }
+    bool Done(DWORD waitMs) { return WaitForSingleObject(done_.get(), waitMs) == WAIT_OBJECT_0; }
 
 private:
-    HANDLE done_;
+    qx::UniqueKernelHandle done_;
     std::thread worker_;
 };
 
@@ -60,8 +58,9 @@ TEST(MessageQueueCopy, SameEntriesSameEventOwnLock) {
     EXPECT_TRUE(ShareOneEvent(source, copy));
 
     // The copy's lock is free while another thread holds the source's.
-    HANDLE held = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    qx::UniqueKernelHandle heldEvent(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    qx::UniqueKernelHandle releaseEvent(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    HANDLE held = heldEvent.get(), release = releaseEvent.get();
     std::thread holder([&] {
         source.LockQueue();
         SetEvent(held);
@@ -75,8 +74,6 @@ TEST(MessageQueueCopy, SameEntriesSameEventOwnLock) {
         SetEvent(release);
     }
     holder.join();
-    CloseHandle(held);
-    CloseHandle(release);
 }
 
 TEST(MessageQueueCopy, EachQueueClosesItsOwnEventHandle) {

@@ -2,6 +2,7 @@
 // its factories come and go with the load, and the platform's regsvr32
 // registers it.
 #include "VemCore.h"
+#include "common/unique_handle.h"
 #include "testing/registry_sandbox.h"
 
 #include <gtest/gtest.h>
@@ -62,11 +63,10 @@ DWORD RunRegsvr32(const std::string& arguments) {
     PROCESS_INFORMATION process = {};
     if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
         return 0xFFFFFFFF;
-    WaitForSingleObject(process.hProcess, 60000);
+    qx::UniqueKernelHandle thread(process.hThread), child(process.hProcess);
+    WaitForSingleObject(child.get(), 60000);
     DWORD code = 0xFFFFFFFF;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    GetExitCodeProcess(child.get(), &code);
     return code;
 }
 
