@@ -24,12 +24,12 @@ std::ostream& operator<<(std::ostream& stream, const ToolRun& run) {
 
 namespace {
 
-HKEY CreateScratch(const std::string& path) {
-    HKEY key = nullptr;
+qx::UniqueHKey CreateScratch(const std::string& path) {
+    qx::UniqueHKey key;
     LONG rc = RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                              nullptr, &key, nullptr);
+                              nullptr, key.put(), nullptr);
     EXPECT_EQ(rc, ERROR_SUCCESS) << path;
-    return rc == ERROR_SUCCESS ? key : nullptr;
+    return key;
 }
 
 }  // namespace
@@ -41,17 +41,16 @@ void QxregTool::SetUp() {
     scratchPath_ = name;
     machine_ = CreateScratch(scratchPath_ + "\\HKLM");
     user_ = CreateScratch(scratchPath_ + "\\HKCU");
-    ASSERT_NE(machine_, nullptr);
-    ASSERT_NE(user_, nullptr);
+    ASSERT_TRUE(machine_);
+    ASSERT_TRUE(user_);
     // Children inherit the environment; one test runs at a time in a process.
     ASSERT_TRUE(SetEnvironmentVariableA(qxreg::kSandboxVariable, scratchPath_.c_str()));
 }
 
 void QxregTool::TearDown() {
     SetEnvironmentVariableA(qxreg::kSandboxVariable, nullptr);
-    if (machine_) RegCloseKey(machine_);
-    if (user_) RegCloseKey(user_);
-    machine_ = user_ = nullptr;
+    machine_.reset();
+    user_.reset();
     if (!scratchPath_.empty()) RegDeleteTreeA(HKEY_CURRENT_USER, scratchPath_.c_str());
 }
 

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include "common/unique_handle.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -32,16 +34,16 @@ protected:
     ToolRun Run(const std::vector<std::string>& arguments, DWORD timeoutMilliseconds = 120000);
 
     // The real keys the tool sees as the two hives.
-    HKEY machine() const { return machine_; }
-    HKEY user() const { return user_; }
+    HKEY machine() const { return machine_.get(); }
+    HKEY user() const { return user_.get(); }
 
     // A file in the folder of the test and tool executables (build/bin).
     static std::string BinFile(const std::string& name);
 
 private:
     std::string scratchPath_;
-    HKEY machine_ = nullptr;
-    HKEY user_ = nullptr;
+    qx::UniqueHKey machine_;
+    qx::UniqueHKey user_;
 };
 
 // The registry layout, as the tests arrange it by hand.
