@@ -5,6 +5,7 @@
 
 #include "common/unique_handle.h"
 #include "effects/filter_module_cache.h"
+#include "common/registry_layout.h"
 #include "registry/key_paths.h"
 #include "registry/registry_workers.h"
 
@@ -14,10 +15,9 @@
 namespace ambrel {
 namespace {
 
-const char kClassNameValue[] = "Class Name";
-const char kFileValue[] = "File";
-// "Class Name" and "File" are read into buffers of this size.
-const DWORD kValueCapacity = 260;
+using qx::kClassNameValue;
+using qx::kEffectValueCapacity;
+using qx::kFileValue;
 
 struct InterfaceReleaser {
     void operator()(IBaseFilter* filter) const { filter->Release(); }
@@ -76,7 +76,7 @@ CFilter* CEffectManager::CreateFilter(const std::string& effectName, const GUID&
     if (qx::MakeClassIdText(classId, text) != QXINTRFC_OK) return nullptr;
     qx::KeyPath keyPath = qx::ComponentKeyPath(text);
 
-    char className[kValueCapacity];
+    char className[kEffectValueCapacity];
     if (GetFilterClassName(keyPath.c_str(), className)) return CreateCFilterInstance(keyPath.c_str(), className);
     return CreateDirectShowFilter(effectName, classId);
 }
@@ -93,7 +93,7 @@ void CEffectManager::ReportOutOfMemory() {
 bool CEffectManager::GetFilterClassName(const char* keyPath, char* className) {
     if (!keyPath || !className) return false;
     // Only a REG_SZ text that fits with its terminator counts.
-    return qx::ReadRegistryText(HKEY_LOCAL_MACHINE, keyPath, kClassNameValue, className, kValueCapacity) ==
+    return qx::ReadRegistryText(HKEY_LOCAL_MACHINE, keyPath, kClassNameValue, className, kEffectValueCapacity) ==
            ERROR_SUCCESS;
 }
 
@@ -113,7 +113,7 @@ CFilter* CEffectManager::CreateCFilterInstance(const char* keyPath, const char* 
 
 bool CEffectManager::LoadFilter(const char* keyPath) {
     if (!keyPath) return false;
-    char path[kValueCapacity];
+    char path[kEffectValueCapacity];
     // An empty "File" names no module; the loader is not asked for one.
     if (qx::ReadRegistryText(HKEY_LOCAL_MACHINE, keyPath, kFileValue, path, sizeof path) != ERROR_SUCCESS || !*path)
         return false;

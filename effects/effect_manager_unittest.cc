@@ -1,4 +1,5 @@
 #include "effects/effect_test_host.h"
+#include "testing/registry_layout_literals.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ using qxtest::NewGuid;
 using qxtest::WriteRaw;
 using qxtest::WriteString;
 
-const char kEffectCategory[] = "SOFTWARE\\Lorvane\\Component Installed\\Category\\CATEGORY_Effect";
+const std::string kEffectCategory = qxtest::kCategoryRoot + "\\" + qxtest::kEffectCategory;
 
 struct Listed {
     std::string name;
@@ -153,7 +154,7 @@ TEST_F(EffectManagerTest, EffectWithUnreadableNameIsListedWithEmptyName) {
     qxtest::ManagerPtr manager = CreateManager();
     ASSERT_NE(manager, nullptr);
     for (const Case& c : cases) {
-        RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Lorvane");
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, qxtest::kVendorKey.c_str());
         const GUID id = NewGuid();
         AddEffect(id, nullptr);
         c.arrange(id);

@@ -2,6 +2,7 @@
 // friendly name, in the order discovery delivers them.
 #include "CEffectManager.h"
 #include "QXServices.h"
+#include "common/registry_layout.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,7 +12,7 @@
 namespace ambrel {
 namespace {
 
-const char kEffectCategory[] = "CATEGORY_Effect";
+using qx::kEffectCategory;
 
 // An effect whose name cannot be read (no key, no default value, denied, too
 // long for the buffer) is still listed, with an empty name.

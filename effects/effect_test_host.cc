@@ -1,5 +1,7 @@
 #include "effects/effect_test_host.h"
 
+#include "testing/registry_layout_literals.h"
+
 #include <gtest/gtest.h>
 
 namespace qxtest {
@@ -51,13 +53,12 @@ FilterPtr EffectTestHost::RequestFilter(ambrel::CEffectManager& manager, const G
 
 void EffectTestHost::AddEffect(const GUID& classId, const char* friendlyName) {
     const std::string text = GuidText(classId);
-    WriteString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Lorvane\\Component Installed\\Category\\CATEGORY_Effect\\" + text,
-                nullptr, friendlyName ? friendlyName : "");
+    WriteString(HKEY_LOCAL_MACHINE, CategoryEntry(kEffectCategory, text), nullptr, friendlyName ? friendlyName : "");
     if (friendlyName) WriteString(HKEY_LOCAL_MACHINE, ComponentKey(classId), nullptr, friendlyName);
 }
 
 std::string EffectTestHost::ComponentKey(const GUID& classId) {
-    return "SOFTWARE\\Lorvane\\Component Installed\\" + GuidText(classId);
+    return qxtest::ComponentKey(GuidText(classId));
 }
 
 std::string EffectTestHost::BinPath(const char* fileName) {

@@ -2,12 +2,12 @@
 // its component key but is no COM class server: it exports no
 // DllGetClassObject and no DllCanUnloadNow.
 #include "QXServices.h"
+#include "common/registry_layout.h"
 #include "effects/effect_manager_app.h"
 
 namespace {
 
-// {C4BE065D-CD80-4D8B-82D9-913EA8544B54}
-const CLSID kModuleClassId = {0xC4BE065D, 0xCD80, 0x4D8B, {0x82, 0xD9, 0x91, 0x3E, 0xA8, 0x54, 0x4B, 0x54}};
+using qx::kModuleClassId;
 const char kModuleFriendlyName[] = "Ambrel Effect Manager";
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "EffectManager.h"
 #include "testing/fault_seam.h"
+#include "testing/registry_layout_literals.h"
 #include "testing/registry_sandbox.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@ using qxtest::KeyExists;
 using qxtest::ReadRaw;
 using qxtest::ReadString;
 
-const char kModuleKey[] = "SOFTWARE\\Lorvane\\Component Installed\\{C4BE065D-CD80-4D8B-82D9-913EA8544B54}";
+const std::string kModuleKey = qxtest::ComponentKey(qxtest::kModuleClassIdText);
 
 std::string LibraryPath() {
     char path[MAX_PATH];
@@ -28,16 +29,16 @@ TEST_F(SelfRegistration, WritesTheModuleKeyAndIsRepeatable) {
         EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, kModuleKey, nullptr), "Ambrel Effect Manager");
         EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, kModuleKey, "File"), LibraryPath());
         EXPECT_FALSE(ReadRaw(HKEY_LOCAL_MACHINE, kModuleKey, "RefCount")) << "a plain registration has no count";
-        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Lorvane\\Component Installed\\Category"));
+        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, qxtest::kCategoryRoot));
     }
-    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "SOFTWARE\\Lorvane"));
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, qxtest::kVendorKey));
 }
 
 TEST_F(SelfRegistration, UnregisterRemovesTheKeyAndTheEmptyParents) {
     ASSERT_EQ(DllRegisterServer(), QXINTRFC_OK);
     ASSERT_EQ(DllUnregisterServer(), QXINTRFC_OK);
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kModuleKey));
-    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Lorvane"));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, qxtest::kVendorKey));
     EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE")) << "only the keys the registration owns go";
 }
 

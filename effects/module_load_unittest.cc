@@ -3,6 +3,7 @@
 // registers it.
 #include "VemCore.h"
 #include "common/unique_handle.h"
+#include "testing/registry_layout_literals.h"
 #include "testing/registry_sandbox.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@
 
 namespace {
 
-const char kModuleKey[] = "SOFTWARE\\Lorvane\\Component Installed\\{C4BE065D-CD80-4D8B-82D9-913EA8544B54}";
+const std::string kModuleKey = qxtest::ComponentKey(qxtest::kModuleClassIdText);
 
 std::string BinFile(const char* name) {
     char path[MAX_PATH];

@@ -3,6 +3,8 @@
 // would overflow is refused, never truncated into another key's name.
 #pragma once
 
+#include "common/registry_layout.h"
+
 #include <cstddef>
 #include <cstring>
 
@@ -40,7 +42,6 @@ private:
     bool ok_ = true;
 };
 
-// Registry key paths are composed in 1024 characters.
-using KeyPath = BoundedText<1024>;
+using KeyPath = BoundedText<kKeyPathCapacity>;
 
 }  // namespace qx

@@ -40,7 +40,7 @@ extern "C" QXINTRFCRESULT WINAPI QXEnumComponents(const char* category, CLSID* c
     // would name the parent of all categories.
     if (!category || !*category || !count) return QXINTRFC_NOT_FOUND;
     KeyPath path;
-    path.Append(kCategoryKey).Append(category);
+    path.Append(kCategoryRoot).Append("\\").Append(category);
     if (!path.ok()) return QXINTRFC_NOT_FOUND;
 
     UniqueHKey key;

@@ -1,5 +1,6 @@
 #include "QXServices.h"
 #include "testing/fault_seam.h"
+#include "testing/registry_layout_literals.h"
 #include "testing/registry_sandbox.h"
 
 #include <gtest/gtest.h>
@@ -11,20 +12,19 @@
 
 namespace {
 
+using qxtest::ComponentKey;
 using qxtest::GuidText;
+using qxtest::kCategoryRoot;
 using qxtest::NewGuid;
 using qxtest::SubkeyNames;
 using qxtest::WriteRaw;
 using qxtest::WriteString;
 
-const std::string kCategories = "SOFTWARE\\Lorvane\\Component Installed\\Category\\";
-const std::string kRoot = "SOFTWARE\\Lorvane\\Component Installed\\";
-
 class ComponentDiscovery : public qxtest::RegistrySandbox {
 protected:
     // A category entry as registration writes it.
     void Enter(const std::string& category, const std::string& name) {
-        WriteString(HKEY_LOCAL_MACHINE, kCategories + category + "\\" + name, nullptr, "entry");
+        WriteString(HKEY_LOCAL_MACHINE, kCategoryRoot + "\\" + category + "\\" + name, nullptr, "entry");
     }
     std::vector<std::string> EnterMembers(const std::string& category, int n) {
         for (int i = 0; i < n; ++i) Enter(category, GuidText(NewGuid()));
@@ -32,7 +32,7 @@ protected:
     }
     // Names in the registry's own enumeration order.
     std::vector<std::string> Members(const std::string& category) {
-        return SubkeyNames(HKEY_LOCAL_MACHINE, kCategories + category);
+        return SubkeyNames(HKEY_LOCAL_MACHINE, kCategoryRoot + "\\" + category);
     }
 };
 
@@ -76,7 +76,7 @@ TEST_F(ComponentDiscovery, UnreadableCategoryLeavesCountUntouched) {
 
 TEST_F(ComponentDiscovery, EmptyCategoryHasNoMembers) {
     // The category key's own values are not members.
-    WriteString(HKEY_LOCAL_MACHINE, kCategories + "CATEGORY_Empty", "note", "x");
+    WriteString(HKEY_LOCAL_MACHINE, kCategoryRoot + "\\CATEGORY_Empty", "note", "x");
     DWORD count = 0xdeadbeef;
     EXPECT_EQ(QXEnumComponents("CATEGORY_Empty", nullptr, &count), QXINTRFC_OK);
     EXPECT_EQ(count, 0u);
@@ -152,7 +152,7 @@ TEST_F(ComponentDiscovery, EntriesThatNameNoClassAreLeftOutOfBothPasses) {
 class FriendlyName : public qxtest::RegistrySandbox {
 protected:
     CLSID id_ = NewGuid();
-    std::string key_ = kRoot + GuidText(id_);
+    std::string key_ = ComponentKey(GuidText(id_));
 };
 
 TEST_F(FriendlyName, SizeProtocolForTextStoredWithTerminator) {

@@ -27,7 +27,7 @@ QXINTRFCRESULT ResolveComponentFile(REFCLSID classId, char* path, DWORD capacity
     QXINTRFCRESULT result = MakeClassIdText(classId, text);
     if (result != QXINTRFC_OK) return result;
     const KeyPath component = ComponentKeyPath(text);
-    result = kFileReadResults(ReadRegistryText(HKEY_LOCAL_MACHINE, component.c_str(), "File", path, capacity));
+    result = kFileReadResults(ReadRegistryText(HKEY_LOCAL_MACHINE, component.c_str(), kFileValue, path, capacity));
     if (result != QXINTRFC_OK) return result;
     if (!*path) return QXINTRFC_NOT_FOUND;
 

@@ -1,7 +1,8 @@
 #include "QXServices.h"
 #include "common/unique_handle.h"
-#include "testing/modules/test_component/test_component_control.h"
 #include "testing/fault_seam.h"
+#include "testing/modules/test_component/test_component_control.h"
+#include "testing/registry_layout_literals.h"
 #include "testing/registry_sandbox.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 namespace {
 
+using qxtest::ComponentKey;
 using qxtest::GuidText;
 using qxtest::NewGuid;
 using qxtest::WriteRaw;
@@ -18,7 +20,6 @@ using qxtest::WriteString;
 const char kComponentModule[] = "qx_test_component.dll";
 const char kPinnedModule[] = "qx_test_component_pinned.dll";
 const char kNoClassObjectModule[] = "qx_no_class_object.dll";
-const std::string kRoot = "SOFTWARE\\Lorvane\\Component Installed\\";
 
 std::string HostFolder() {
     char path[MAX_PATH];
@@ -84,7 +85,7 @@ protected:
 
     CLSID Register(const std::string& file) {
         CLSID id = NewGuid();
-        WriteString(HKEY_LOCAL_MACHINE, kRoot + GuidText(id), "File", file);
+        WriteString(HKEY_LOCAL_MACHINE, ComponentKey(GuidText(id)), "File", file);
         return id;
     }
     std::string FullPath(const char* module) { return HostFolder() + "\\" + module; }
@@ -228,7 +229,7 @@ TEST_F(ComponentInstantiation, UnusableFileIsNotFoundAndNothingIsLoaded) {
     };
     for (const Case& c : cases) {
         const CLSID id = NewGuid();
-        const std::string key = kRoot + GuidText(id);
+        const std::string key = ComponentKey(GuidText(id));
         if (c.componentKey) WriteString(HKEY_LOCAL_MACHINE, key, nullptr, "friendly");
         if (c.type != REG_NONE)
             WriteRaw(HKEY_LOCAL_MACHINE, key, "File", c.type, c.bytes.data(), static_cast<DWORD>(c.bytes.size()));

@@ -11,15 +11,6 @@
 namespace qx {
 namespace {
 
-// The keys removal prunes when empty, without a final backslash (RegDeleteKeyA
-// names the key itself).
-constexpr const char kPrunedCategories[] = "SOFTWARE\\Lorvane\\Component Installed\\Category";
-constexpr const char kPrunedRoot[] = "SOFTWARE\\Lorvane\\Component Installed";
-constexpr const char kPrunedVendor[] = "SOFTWARE\\Lorvane";
-
-constexpr const char kFileValue[] = "File";
-constexpr const char kCountValue[] = "RefCount";
-
 // Removing the component key: only denied access is a failure.
 constexpr ResultTable kComponentRemovalResults = MakeTable(QXINTRFC_OK, QXINTRFC_ACCESS_DENIED, QXINTRFC_OK);
 
@@ -50,7 +41,7 @@ struct CategoryPaths {
 
 CategoryPaths ComposeCategoryPaths(const char* category, const ClassIdText& text) {
     CategoryPaths paths;
-    paths.category.Append(kCategoryKey).Append(category);
+    paths.category.Append(kCategoryRoot).Append("\\").Append(category);
     paths.entry.Append(paths.category.c_str()).Append("\\").Append(text.text);
     return paths;
 }
@@ -119,11 +110,11 @@ extern "C" QXINTRFCRESULT WINAPI QXUnregisterServer(REFCLSID classId, const char
         if (rc != ERROR_SUCCESS) return kWriteResults(rc);
         SHDeleteEmptyKeyA(HKEY_LOCAL_MACHINE, paths.category.c_str());
     }
-    SHDeleteEmptyKeyA(HKEY_LOCAL_MACHINE, kPrunedCategories);
+    SHDeleteEmptyKeyA(HKEY_LOCAL_MACHINE, kCategoryRoot);
 
     LONG rc = DeleteRegistryKeyTree(HKEY_LOCAL_MACHINE, component.c_str());
     if (rc != ERROR_SUCCESS) return kComponentRemovalResults(rc);
-    SHDeleteEmptyKeyA(HKEY_LOCAL_MACHINE, kPrunedRoot);
-    SHDeleteEmptyKeyA(HKEY_LOCAL_MACHINE, kPrunedVendor);
+    SHDeleteEmptyKeyA(HKEY_LOCAL_MACHINE, kComponentRoot);
+    SHDeleteEmptyKeyA(HKEY_LOCAL_MACHINE, kVendorKey);
     return QXINTRFC_OK;
 }

@@ -1,5 +1,6 @@
 #include "QXServices.h"
 #include "testing/fault_seam.h"
+#include "testing/registry_layout_literals.h"
 #include "testing/registry_sandbox.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,10 @@
 namespace {
 
 using qxtest::GuidText;
+using qxtest::kCategoryRoot;
+using qxtest::kComponentRoot;
 using qxtest::KeyExists;
+using qxtest::kVendorKey;
 using qxtest::NewGuid;
 using qxtest::ReadDword;
 using qxtest::ReadRaw;
@@ -19,10 +23,6 @@ using qxtest::SubkeyNames;
 using qxtest::WriteDword;
 using qxtest::WriteRaw;
 using qxtest::WriteString;
-
-const std::string kVendor = "SOFTWARE\\Lorvane";
-const std::string kRoot = kVendor + "\\Component Installed";
-const std::string kCategories = kRoot + "\\Category";
 
 class ComponentRegistration : public qxtest::RegistrySandbox {
 protected:
@@ -35,9 +35,9 @@ protected:
         modulePath_ = path;
     }
 
-    std::string Component(const CLSID& id) const { return kRoot + "\\" + GuidText(id); }
+    std::string Component(const CLSID& id) const { return qxtest::ComponentKey(GuidText(id)); }
     std::string Entry(const std::string& category, const CLSID& id) const {
-        return kCategories + "\\" + category + "\\" + GuidText(id);
+        return qxtest::CategoryEntry(category, GuidText(id));
     }
 
     // -1: absent; 0: registered without a count; k: registered with count k.
@@ -64,7 +64,7 @@ TEST_F(ComponentRegistration, RefusedArgumentsWriteNothing) {
     EXPECT_EQ(QXRegisterServer(module_, id_, nullptr, "CATEGORY_Effect", nullptr, nullptr), QXINTRFC_REGISTRY_ERROR);
     // A category entry path that would not fit is refused before the component key is written.
     EXPECT_EQ(QXRegisterServer(module_, id_, "Name", overlong.c_str(), nullptr, nullptr), QXINTRFC_REGISTRY_ERROR);
-    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kVendor));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kVendorKey));
 }
 
 TEST_F(ComponentRegistration, PlainRegistrationStoresFullPathAndCategoryEntry) {
@@ -82,7 +82,7 @@ TEST_F(ComponentRegistration, PlainRegistrationStoresFullPathAndCategoryEntry) {
     ASSERT_EQ(QXRegisterServer(module_, id_, "Echo 2", nullptr, nullptr, nullptr), QXINTRFC_OK);
     ASSERT_EQ(QXRegisterServer(module_, other, "Alone", nullptr, nullptr, nullptr), QXINTRFC_OK);
     EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, Component(id_), nullptr), "Echo 2");
-    EXPECT_EQ(SubkeyNames(HKEY_LOCAL_MACHINE, kCategories + "\\CATEGORY_Effect").size(), 1u);
+    EXPECT_EQ(SubkeyNames(HKEY_LOCAL_MACHINE, kCategoryRoot + "\\CATEGORY_Effect").size(), 1u);
     EXPECT_EQ(qxtest::ValueCount(HKEY_LOCAL_MACHINE, Component(other)), 2);
 }
 
@@ -133,7 +133,7 @@ TEST_F(ComponentRegistration, LastRemovalPrunesEmptyKeysUpToTheVendorKey) {
     EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, Component(id_), "File"), "EffectManager.dll");
 
     ASSERT_EQ(QXUnregisterServer(id_, "CATEGORY_Effect", nullptr, nullptr), QXINTRFC_OK);
-    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kVendor));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kVendorKey));
     EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE")) << "pruning stops at the vendor key";
     EXPECT_EQ(ReadString(HKEY_CURRENT_USER, Component(id_) + "\\Object ID Map", "obj"), "{x}")
         << "the per-user part is not touched";
@@ -147,10 +147,10 @@ TEST_F(ComponentRegistration, PruningKeepsKeysThatStillHoldSomething) {
     };
     const CLSID other = NewGuid();
     const Case cases[] = {
-        {"another member of the category", Entry("CATEGORY_Effect", other), kCategories + "\\CATEGORY_Effect"},
-        {"another category", kCategories + "\\CATEGORY_Other", kCategories},
-        {"another component", Component(other), kRoot},
-        {"another key of the vendor", kVendor + "\\Other Product", kVendor},
+        {"another member of the category", Entry("CATEGORY_Effect", other), kCategoryRoot + "\\CATEGORY_Effect"},
+        {"another category", kCategoryRoot + "\\CATEGORY_Other", kCategoryRoot},
+        {"another component", Component(other), kComponentRoot},
+        {"another key of the vendor", kVendorKey + "\\Other Product", kVendorKey},
     };
     for (const Case& c : cases) {
         WriteString(HKEY_LOCAL_MACHINE, c.neighbour, "v", "x");
@@ -160,7 +160,7 @@ TEST_F(ComponentRegistration, PruningKeepsKeysThatStillHoldSomething) {
         EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, Entry("CATEGORY_Effect", id_))) << c.what;
         EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, c.neighbour)) << c.what;
         EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, c.kept)) << c.what;
-        RegDeleteTreeA(HKEY_LOCAL_MACHINE, kVendor.c_str());
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, kVendorKey.c_str());
     }
 }
 
@@ -272,7 +272,7 @@ TEST_F(RegistrationFaults, NoModulePathOrClassTextWritesNothing) {
         EXPECT_EQ(QXRegisterServerEx(module_, id_, "Echo", "CATEGORY_Effect", nullptr, nullptr, 1), c.expected)
             << c.function;
         EXPECT_EQ(seam.Calls("RegCreateKeyExA"), 0) << c.function;
-        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kVendor)) << c.function;
+        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kVendorKey)) << c.function;
     }
     qxtest::FaultSeam seam;
     seam.FailNth("StringFromCLSID", 1, static_cast<DWORD>(E_OUTOFMEMORY));
@@ -321,7 +321,7 @@ TEST_F(RegistrationFaults, PruningFailuresDoNotFailTheRemoval) {
     EXPECT_EQ(QXUnregisterServer(id_, "CATEGORY_Effect", nullptr, nullptr), QXINTRFC_OK);
     EXPECT_EQ(StateOf(id_), -1);
     EXPECT_EQ(seam.Calls("SHDeleteEmptyKeyA"), 4) << "category, Category, root, vendor";
-    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kCategories + "\\CATEGORY_Effect"));
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kCategoryRoot + "\\CATEGORY_Effect"));
 }
 
 }  // namespace

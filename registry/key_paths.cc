@@ -12,7 +12,7 @@ QXINTRFCRESULT MakeClassIdText(REFCLSID classId, ClassIdText& out) {
 
 KeyPath ComponentKeyPath(const ClassIdText& classId) {
     KeyPath path;
-    path.Append(kComponentRoot).Append(classId.text);
+    path.Append(kComponentRoot).Append("\\").Append(classId.text);
     return path;
 }
 

@@ -3,13 +3,10 @@
 #pragma once
 
 #include "QXServices.h"
+#include "common/registry_layout.h"
 #include "registry/bounded_text.h"
 
 namespace qx {
-
-constexpr const char kVendorKey[] = "SOFTWARE\\Lorvane\\";
-constexpr const char kComponentRoot[] = "SOFTWARE\\Lorvane\\Component Installed\\";
-constexpr const char kCategoryKey[] = "SOFTWARE\\Lorvane\\Component Installed\\Category\\";
 
 // The braced 38-character text and its terminator.
 struct ClassIdText {
@@ -19,7 +16,7 @@ struct ClassIdText {
 // QXConvertCLSIDToString with capacity 39.
 QXINTRFCRESULT MakeClassIdText(REFCLSID classId, ClassIdText& out);
 
-// "SOFTWARE\Lorvane\Component Installed\{...}" for a class identifier text.
+// kComponentRoot\{...} for a class identifier text.
 KeyPath ComponentKeyPath(const ClassIdText& classId);
 
 // Hands a text (`sizeWithTerminator` bytes) to a caller's buffer: a null

@@ -1,4 +1,5 @@
 #include "QXServices.h"
+#include "testing/registry_layout_literals.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,8 @@ namespace {
 
 // {C4BE065D-CD80-4D8B-82D9-913EA8544B54}
 const CLSID kClass = {0xC4BE065D, 0xCD80, 0x4D8B, {0x82, 0xD9, 0x91, 0x3E, 0xA8, 0x54, 0x4B, 0x54}};
-const char kClassText[] = "{C4BE065D-CD80-4D8B-82D9-913EA8544B54}";
-const std::string kComponentPath = std::string("SOFTWARE\\Lorvane\\Component Installed\\") + kClassText;
+const char* const kClassText = qxtest::kModuleClassIdText;
+const std::string kComponentPath = qxtest::ComponentKey(kClassText);
 
 TEST(ConvertClsidToString, FullCapacityGivesBracedUpperCaseText) {
     char buffer[64];
@@ -54,7 +55,7 @@ TEST(QueryComponentKeyName, NeedsNoRegistration) {
     char buffer[128];
     DWORD needed = 0;
     EXPECT_EQ(QXQueryRegistrySubKeyNameForComponent(unknown, buffer, sizeof buffer, &needed), QXINTRFC_OK);
-    EXPECT_EQ(std::strncmp(buffer, "SOFTWARE\\Lorvane\\Component Installed\\{", 38), 0);
+    EXPECT_EQ(std::strncmp(buffer, (qxtest::kComponentRoot + "\\{").c_str(), qxtest::kComponentRoot.size() + 2), 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "common/unique_handle.h"
 #include "effects/effect_test_host.h"
 #include "testing/fault_seam.h"
+#include "testing/registry_layout_literals.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,10 @@
 
 namespace {
 
+using qxtest::CategoryEntry;
 using qxtest::GuidText;
+using qxtest::kCategoryRoot;
+using qxtest::kEffectCategory;
 using qxtest::KeyExists;
 using qxtest::NewGuid;
 using qxtest::ReadRaw;
@@ -31,7 +35,6 @@ using qxtest::WriteString;
 
 const DWORD kSentinel = 0xdeadbeef;
 const char kFill = '\xbd';
-const std::string kRoot = "SOFTWARE\\Lorvane\\Component Installed\\";
 const char kComponentModule[] = "qx_test_component.dll";
 
 // A caller's buffer of `capacity` bytes with guard bytes behind it, all
@@ -73,7 +76,7 @@ protected:
         EffectTestHost::TearDown();
     }
 
-    std::string Component(const GUID& id) const { return kRoot + GuidText(id); }
+    std::string Component(const GUID& id) const { return qxtest::ComponentKey(GuidText(id)); }
     std::string MapPath() const { return Component(id_) + "\\Object ID Map"; }
     // Nothing at all under either hive.
     bool RegistryIsEmpty() const {
@@ -309,9 +312,9 @@ TEST_F(BadInput, MissingRequiredArgumentsAreRefusedAndWriteNothing) {
 
 // Empty texts where a name is needed.
 TEST_F(BadInput, EmptyNamesAreRefusedWhereANameIsNeeded) {
-    WriteString(HKEY_LOCAL_MACHINE, kRoot + "Category\\CATEGORY_Effect\\" + GuidText(id_), nullptr, "Echo");
+    WriteString(HKEY_LOCAL_MACHINE, CategoryEntry(kEffectCategory, GuidText(id_)), nullptr, "Echo");
     // A category-like key right below "Category": an empty category name must not reach it.
-    WriteString(HKEY_LOCAL_MACHINE, kRoot + "Category\\" + GuidText(object_), nullptr, "stray");
+    WriteString(HKEY_LOCAL_MACHINE, kCategoryRoot + "\\" + GuidText(object_), nullptr, "stray");
     CLSID members[4];
     DWORD count = 4;
     EXPECT_EQ(QXEnumComponents("", members, &count), QXINTRFC_NOT_FOUND);
@@ -323,7 +326,7 @@ TEST_F(BadInput, EmptyNamesAreRefusedWhereANameIsNeeded) {
     EXPECT_EQ(QXRegisterServer(self_, id_, "Echo", "", nullptr, nullptr), QXINTRFC_INVALID_ARGUMENT);
     EXPECT_EQ(QXUnregisterServer(id_, "", nullptr, nullptr), QXINTRFC_INVALID_ARGUMENT);
     EXPECT_EQ(QXDeleteRegistryKey(HKEY_LOCAL_MACHINE, ""), QXINTRFC_REGISTRY_ERROR);
-    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kRoot + "Category\\CATEGORY_Effect\\" + GuidText(id_)));
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, CategoryEntry(kEffectCategory, GuidText(id_))));
 
     // An empty file name names no file: the platform would look for one in
     // the Windows folder.
@@ -341,7 +344,7 @@ TEST_F(BadInput, EmptyNamesAreRefusedWhereANameIsNeeded) {
 TEST_F(BadInput, OverlongTextsAreRefusedNotCut) {
     const std::string tooLongForAPath(2000, 'c');
     // The category key path fits in 1024 characters, its entry path does not.
-    const std::string entryTooLong(1024 - (kRoot.size() + 9) - 20, 'c');
+    const std::string entryTooLong(1024 - (kCategoryRoot.size() + 1) - 20, 'c');
     const std::string tooLongForAName(300, 'n');
     const std::string tooLongForAValueName(20000, 'v');
     const QXCLIENTID mixer = Client("Mixer");
@@ -647,7 +650,7 @@ TEST_F(BadInput, EffectEntriesOfOtherTypesOrTooLongGiveNoFilterAndEmptyNames) {
 // Category entries whose names are no class identifier texts are left out
 // of the enumeration and of the effect query alike.
 TEST_F(BadInput, UnparsableClassIdTextsInTheRegistryAreLeftOut) {
-    const std::string category = kRoot + "Category\\CATEGORY_Effect\\";
+    const std::string category = kCategoryRoot + "\\" + kEffectCategory + "\\";
     std::string text = GuidText(id_);
     std::string badDigit = text;
     badDigit[1] = 'G';

@@ -6,6 +6,7 @@
 #include "EffectManager.h"
 #include "effects/effect_test_host.h"
 #include "reliability/fault_sweep.h"
+#include "testing/registry_layout_literals.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +18,12 @@
 
 namespace {
 
+using qxtest::CategoryEntry;
 using qxtest::FaultSeam;
 using qxtest::GuidText;
+using qxtest::kEffectCategory;
 using qxtest::KeyExists;
+using qxtest::kVendorKey;
 using qxtest::NewGuid;
 using qxtest::ReadDword;
 using qxtest::ReadRaw;
@@ -43,8 +47,6 @@ constexpr Outcome kOk = Always(QXINTRFC_OK);
 constexpr Outcome kNoClassText = Always(QXINTRFC_CLSID_TO_TEXT_FAILED);
 constexpr Outcome kEchoError = Always(kEcho);
 
-const std::string kRoot = "SOFTWARE\\Lorvane\\Component Installed\\";
-const char kEffects[] = "CATEGORY_Effect";
 const char kComponentModule[] = "qx_test_component.dll";
 const char kFilterModule[] = "qxtest_filter_a.dll";
 const DWORD kSentinel = 0xdeadbeef;
@@ -58,8 +60,8 @@ public:
     using EffectTestHost::CreateManager;
     using EffectTestHost::RequestFilter;
 
-    std::string Component() const { return kRoot + GuidText(id_); }
-    std::string Entry() const { return kRoot + "Category\\" + kEffects + "\\" + GuidText(id_); }
+    std::string Component() const { return qxtest::ComponentKey(GuidText(id_)); }
+    std::string Entry() const { return CategoryEntry(kEffectCategory, GuidText(id_)); }
     std::string ObjectPath(const GUID& object) const { return Component() + "\\Object\\" + GuidText(object); }
     std::string MapPath() const { return Component() + "\\Object ID Map"; }
     GUID MapEntry(HKEY root, const char* name) const {
@@ -231,7 +233,7 @@ Scenario CopyKeyTree(FaultSweep&) {
 Scenario RegisterServer(FaultSweep& t) {
     Scenario s;
     s.run = [&t] {
-        return static_cast<int>(QXRegisterServer(t.self_, t.id_, "Echo", kEffects, nullptr, nullptr));
+        return static_cast<int>(QXRegisterServer(t.self_, t.id_, "Echo", kEffectCategory, nullptr, nullptr));
     };
     s.check = [&t] {
         EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, t.Component(), nullptr), "Echo");
@@ -249,10 +251,10 @@ Scenario RegisterServer(FaultSweep& t) {
 Scenario RegisterServerCounted(FaultSweep& t) {
     Scenario s;
     s.arrange = [&t](FaultSeam&) {
-        ASSERT_EQ(QXRegisterServerEx(t.self_, t.id_, "Echo", kEffects, nullptr, nullptr, 1), QXINTRFC_OK);
+        ASSERT_EQ(QXRegisterServerEx(t.self_, t.id_, "Echo", kEffectCategory, nullptr, nullptr, 1), QXINTRFC_OK);
     };
     s.run = [&t] {
-        return static_cast<int>(QXRegisterServerEx(t.self_, t.id_, "Echo", kEffects, nullptr, nullptr, 1));
+        return static_cast<int>(QXRegisterServerEx(t.self_, t.id_, "Echo", kEffectCategory, nullptr, nullptr, 1));
     };
     s.check = [&t] { EXPECT_EQ(ReadDword(HKEY_LOCAL_MACHINE, t.Component(), "RefCount"), 2u); };
     s.expectations = {Every("GetModuleFileNameA", Always(QXINTRFC_INVALID_ARGUMENT)),
@@ -267,10 +269,10 @@ Scenario RegisterServerCounted(FaultSweep& t) {
 Scenario UnregisterServer(FaultSweep& t) {
     Scenario s;
     s.arrange = [&t](FaultSeam&) {
-        ASSERT_EQ(QXRegisterServer(t.self_, t.id_, "Echo", kEffects, nullptr, nullptr), QXINTRFC_OK);
+        ASSERT_EQ(QXRegisterServer(t.self_, t.id_, "Echo", kEffectCategory, nullptr, nullptr), QXINTRFC_OK);
     };
-    s.run = [&t] { return static_cast<int>(QXUnregisterServer(t.id_, kEffects, nullptr, nullptr)); };
-    s.check = [] { EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\Lorvane")); };
+    s.run = [&t] { return static_cast<int>(QXUnregisterServer(t.id_, kEffectCategory, nullptr, nullptr)); };
+    s.check = [] { EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kVendorKey)); };
     s.expectations = {Every("StringFromCLSID", kNoClassText),
                       // The count read: an unreadable count is no count.
                       Nth("RegOpenKeyExA", 1, kOk),
@@ -291,9 +293,9 @@ Scenario UnregisterServerCounted(FaultSweep& t) {
     Scenario s;
     s.arrange = [&t](FaultSeam&) {
         for (int i = 0; i < 2; ++i)
-            ASSERT_EQ(QXRegisterServerEx(t.self_, t.id_, "Echo", kEffects, nullptr, nullptr, 1), QXINTRFC_OK);
+            ASSERT_EQ(QXRegisterServerEx(t.self_, t.id_, "Echo", kEffectCategory, nullptr, nullptr, 1), QXINTRFC_OK);
     };
-    s.run = [&t] { return static_cast<int>(QXUnregisterServer(t.id_, kEffects, nullptr, nullptr)); };
+    s.run = [&t] { return static_cast<int>(QXUnregisterServer(t.id_, kEffectCategory, nullptr, nullptr)); };
     s.check = [&t] {
         EXPECT_EQ(ReadDword(HKEY_LOCAL_MACHINE, t.Component(), "RefCount"), 1u);
         EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, t.Entry()));
@@ -309,8 +311,8 @@ Scenario UnregisterServerCounted(FaultSweep& t) {
 void AddEffects(int count) {
     for (int i = 0; i < count; ++i) {
         const GUID id = NewGuid();
-        WriteString(HKEY_LOCAL_MACHINE, kRoot + "Category\\" + kEffects + "\\" + GuidText(id), nullptr, "");
-        WriteString(HKEY_LOCAL_MACHINE, kRoot + GuidText(id), nullptr, "Effect " + GuidText(id));
+        WriteString(HKEY_LOCAL_MACHINE, CategoryEntry(kEffectCategory, GuidText(id)), nullptr, "");
+        WriteString(HKEY_LOCAL_MACHINE, qxtest::ComponentKey(GuidText(id)), nullptr, "Effect " + GuidText(id));
     }
 }
 
@@ -321,7 +323,7 @@ Scenario EnumComponents(FaultSweep&) {
     s.run = [] {
         CLSID members[4];
         DWORD count = 4;
-        QXINTRFCRESULT result = QXEnumComponents(kEffects, members, &count);
+        QXINTRFCRESULT result = QXEnumComponents(kEffectCategory, members, &count);
         if (result != QXINTRFC_OK) return count == 4 ? static_cast<int>(result) : -1;
         return 100 + static_cast<int>(count);
     };
@@ -664,7 +666,7 @@ Scenario MeasureTiming(FaultSweep&) {
 
 // --- self-registration -----------------------------------------------------
 
-const std::string kModuleKey = kRoot + "{C4BE065D-CD80-4D8B-82D9-913EA8544B54}";
+const std::string kModuleKey = qxtest::ComponentKey(qxtest::kModuleClassIdText);
 
 Scenario RegisterSelf(FaultSweep&) {
     Scenario s;

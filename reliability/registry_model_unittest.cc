@@ -5,6 +5,7 @@
 // the seed, the step and the operation. QX_MODEL_SEED=<n> runs that seed.
 #include "QXServices.h"
 #include "common/unique_handle.h"
+#include "testing/registry_layout_literals.h"
 #include "testing/registry_sandbox.h"
 
 #include <gtest/gtest.h>
@@ -159,7 +160,6 @@ std::string Difference(const Node& expected, const Node& actual, const std::stri
     return "";
 }
 
-const std::string kRoot = "SOFTWARE\\Lorvane\\Component Installed\\";
 const GUID kComponents[] = {{0x6A1E0C11, 0x2B3C, 0x4D5E, {0x8F, 0x90, 0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6}},
                             {0x6A1E0C12, 0x2B3C, 0x4D5E, {0x8F, 0x90, 0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF7}}};
 const GUID kObject = {0x7B2F1D21, 0x3C4D, 0x5E6F, {0x90, 0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6, 0x07}};
@@ -202,7 +202,7 @@ protected:
     std::string KeyName() { return Name({"a", "b", "deep", "two words"}); }
     std::string ValueName() { return Name({"", "v", "w", "a value"}); }
 
-    static std::string ComponentPath(int component) { return kRoot + GuidText(kComponents[component]); }
+    static std::string ComponentPath(int component) { return qxtest::ComponentKey(GuidText(kComponents[component])); }
     static std::string SettingsPath(int component, int client) {
         const char* name = kClients[client];
         return ComponentPath(component) + "\\Object\\" + GuidText(kObject) + "\\User Settings\\" +

@@ -1,4 +1,5 @@
 #include "QXServices.h"
+#include "testing/registry_layout_literals.h"
 #include "testing/registry_sandbox.h"
 
 #include <gtest/gtest.h>
@@ -24,10 +25,10 @@ protected:
     const GUID component_ = NewGuid();
 
     std::string MapPath() const {
-        return "SOFTWARE\\Lorvane\\Component Installed\\" + GuidText(component_) + "\\Object ID Map";
+        return qxtest::ComponentKey(GuidText(component_)) + "\\Object ID Map";
     }
     std::string ObjectPath(const GUID& object) const {
-        return "SOFTWARE\\Lorvane\\Component Installed\\" + GuidText(component_) + "\\Object\\" + GuidText(object);
+        return qxtest::ComponentKey(GuidText(component_)) + "\\Object\\" + GuidText(object);
     }
     void WriteEntry(HKEY root, const char* name, const GUID& id) {
         WriteRaw(root, MapPath(), name, REG_BINARY, &id, sizeof id);

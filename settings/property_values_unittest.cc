@@ -1,4 +1,5 @@
 #include "QXServices.h"
+#include "testing/registry_layout_literals.h"
 #include "testing/registry_sandbox.h"
 
 #include <gtest/gtest.h>
@@ -29,9 +30,7 @@ protected:
     const GUID component_ = qxtest::NewGuid();
     const GUID object_ = qxtest::NewGuid();
 
-    std::string ComponentPath() const {
-        return "SOFTWARE\\Lorvane\\Component Installed\\" + GuidText(component_);
-    }
+    std::string ComponentPath() const { return qxtest::ComponentKey(GuidText(component_)); }
     std::string ObjectPath() const { return ComponentPath() + "\\Object\\" + GuidText(object_); }
     std::string ClientPath(const std::string& client) const { return ObjectPath() + "\\User Settings\\" + client; }
     std::string DefaultPath() const { return ObjectPath() + "\\Default Settings"; }

@@ -4,6 +4,7 @@
 #include "QXServices.h"
 #include "settings/ini_test_folder.h"
 #include "testing/fault_seam.h"
+#include "testing/registry_layout_literals.h"
 
 #include <gtest/gtest.h>
 
@@ -34,9 +35,7 @@ protected:
     const GUID component_ = NewGuid();
     const GUID object_ = NewGuid();
 
-    std::string ComponentPath() const {
-        return "SOFTWARE\\Lorvane\\Component Installed\\" + GuidText(component_);
-    }
+    std::string ComponentPath() const { return qxtest::ComponentKey(GuidText(component_)); }
     std::string MapPath() const { return ComponentPath() + "\\Object ID Map"; }
     std::string ObjectPath(const GUID& object) const { return ComponentPath() + "\\Object\\" + GuidText(object); }
     void WriteEntry(HKEY root, const char* name, const GUID& id) {

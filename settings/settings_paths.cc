@@ -16,25 +16,25 @@ QXINTRFCRESULT MakeObjectIdText(REFGUID objectId, ClassIdText& out) {
 
 KeyPath ObjectKeyPath(const ClassIdText& component, const ClassIdText& object) {
     KeyPath path = ComponentKeyPath(component);
-    path.Append("\\Object").Append("\\").Append(object.text);
+    path.Append("\\").Append(kObjectKey).Append("\\").Append(object.text);
     return path;
 }
 
 KeyPath ClientSettingsPath(const ClassIdText& component, const ClassIdText& object, const QXCLIENTID& client) {
     KeyPath path = ObjectKeyPath(component, object);
-    path.Append("\\User Settings\\").Append(ClientNameOf(client));
+    path.Append("\\").Append(kUserSettingsKey).Append("\\").Append(ClientNameOf(client));
     return path;
 }
 
 KeyPath DefaultSettingsPath(const ClassIdText& component, const ClassIdText& object) {
     KeyPath path = ObjectKeyPath(component, object);
-    path.Append("\\Default Settings");
+    path.Append("\\").Append(kDefaultSettingsKey);
     return path;
 }
 
 KeyPath ObjectMapPath(const ClassIdText& component) {
     KeyPath path = ComponentKeyPath(component);
-    path.Append("\\Object ID Map");
+    path.Append("\\").Append(kObjectMapKey);
     return path;
 }
 
