@@ -1,10 +1,10 @@
 // qxreg: a console tool for the component registry, built on the library's
 // own exported interface.
-#include "qxreg/child_jobs.h"
-#include "qxreg/child_protocol.h"
-#include "qxreg/command.h"
-#include "qxreg/console.h"
+#include "qxreg/commands/command.h"
+#include "qxreg/output/console.h"
 #include "qxreg/sandbox_hook.h"
+#include "qxreg/worker/child_jobs.h"
+#include "qxreg/worker/child_protocol.h"
 
 #include <windows.h>
 
@@ -45,10 +45,6 @@ void PrintToolHelp() {
     PrintLine("Exit status: 0 on success, 1 when the operation failed (or doctor found");
     PrintLine("problems), 2 when the command line was not understood. Errors go to");
     PrintLine("stderr.");
-    PrintLine();
-    PrintLine("Test hook, not for users: QXREG_SANDBOX=KEY in the environment makes the");
-    PrintLine("tool use HKEY_CURRENT_USER\\KEY\\HKLM and ...\\KEY\\HKCU in place of");
-    PrintLine("HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER.");
 }
 
 int Run(const std::vector<std::string>& words) {

@@ -1,4 +1,4 @@
-#include "qxreg/arguments.h"
+#include "qxreg/commands/arguments.h"
 
 namespace qxreg {
 namespace {

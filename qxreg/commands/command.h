@@ -1,7 +1,7 @@
 // One command of the tool: its name, its help and what it runs.
 #pragma once
 
-#include "qxreg/arguments.h"
+#include "qxreg/commands/arguments.h"
 
 namespace qxreg {
 

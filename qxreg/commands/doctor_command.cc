@@ -1,11 +1,12 @@
 // qxreg doctor: checks the whole component registry and says, for each
 // problem, which component, what is wrong and what to do.
-#include "qxreg/child_timeout.h"
-#include "qxreg/command.h"
-#include "qxreg/component_reads.h"
-#include "qxreg/console.h"
-#include "qxreg/doctor_checks.h"
-#include "qxreg/registry_tree.h"
+#include "common/registry_layout.h"
+#include "qxreg/commands/command.h"
+#include "qxreg/diagnosis/doctor_checks.h"
+#include "qxreg/output/console.h"
+#include "qxreg/registry/component_reads.h"
+#include "qxreg/registry/registry_tree.h"
+#include "qxreg/worker/child_timeout.h"
 
 namespace qxreg {
 namespace {
@@ -19,10 +20,10 @@ int RunDoctor(const Arguments& arguments) {
     std::string error;
     if (!ChildTimeout(arguments, timeoutSeconds, error)) return UsageError("doctor", error);
 
-    const bool machineRoot = KeyExists(HKEY_LOCAL_MACHINE, kComponentRootPath);
+    const bool machineRoot = KeyExists(HKEY_LOCAL_MACHINE, qx::kComponentRoot);
     const ComponentKeys components = ListComponentKeys();
     if (!machineRoot && components.userOnly.empty()) {
-        PrintLine("No component registry (HKEY_LOCAL_MACHINE\\" + std::string(kComponentRootPath) +
+        PrintLine("No component registry (HKEY_LOCAL_MACHINE\\" + std::string(qx::kComponentRoot) +
                   " does not exist): nothing to check.");
         return kExitOk;
     }
@@ -37,7 +38,7 @@ int RunDoctor(const Arguments& arguments) {
 
     const std::string checked =
         CountOf(components.machine.size(), "component", "components") + " and " +
-        CountOf(ListSubkeys(HKEY_LOCAL_MACHINE, kCategoryRootPath).size(), "category", "categories") + " checked";
+        CountOf(ListSubkeys(HKEY_LOCAL_MACHINE, qx::kCategoryRoot).size(), "category", "categories") + " checked";
     if (findings.empty()) {
         PrintLine("No problems found: " + checked + ".");
         return kExitOk;

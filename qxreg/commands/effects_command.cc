@@ -1,12 +1,12 @@
 // qxreg effects [--create]: the installed effects as the effect manager
 // reports them, and whether each one's filter can be made.
-#include "qxreg/child_protocol.h"
-#include "qxreg/child_timeout.h"
-#include "qxreg/class_id.h"
-#include "qxreg/command.h"
-#include "qxreg/console.h"
-#include "qxreg/effect_host.h"
-#include "qxreg/framework_record.h"
+#include "qxreg/commands/command.h"
+#include "qxreg/output/console.h"
+#include "qxreg/registry/class_id.h"
+#include "qxreg/registry/framework_record.h"
+#include "qxreg/worker/child_protocol.h"
+#include "qxreg/worker/child_timeout.h"
+#include "qxreg/worker/effect_host.h"
 
 #include <shlwapi.h>
 
@@ -24,7 +24,7 @@ std::string HowMade(const CLSID& classId) {
 // Each creation in a process of its own: a module that crashes or hangs
 // costs that one effect, not the listing.
 bool TryCreate(const CLSID& classId, DWORD timeoutSeconds, std::string& shown) {
-    ChildReport report = RunChild("create-effect", {ClassIdText(classId)}, timeoutSeconds);
+    ChildReport report = RunChild("create-effect", {FormatClassId(classId)}, timeoutSeconds);
     switch (report.outcome) {
         case ChildReport::kCrashed: shown = "no: creating it crashed (" + report.detail + ")"; return false;
         case ChildReport::kHung: shown = "no: creating it hung (" + report.detail + ")"; return false;
@@ -70,7 +70,7 @@ int RunEffects(const Arguments& arguments) {
     std::vector<std::vector<std::string>> rows;
     int failures = 0;
     for (const InstalledEffect& effect : effects) {
-        std::vector<std::string> row = {effect.name.empty() ? "(no name)" : effect.name, ClassIdText(effect.classId),
+        std::vector<std::string> row = {effect.name.empty() ? "(no name)" : effect.name, FormatClassId(effect.classId),
                                         HowMade(effect.classId)};
         if (create) {
             std::string shown;

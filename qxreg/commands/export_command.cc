@@ -1,15 +1,16 @@
 // qxreg export [--json]: the vendor key's whole tree, for scripts and bug reports.
-#include "qxreg/command.h"
-#include "qxreg/component_reads.h"
-#include "qxreg/console.h"
-#include "qxreg/registry_tree.h"
-#include "qxreg/system_messages.h"
-#include "qxreg/value_format.h"
+#include "common/registry_layout.h"
+#include "qxreg/commands/command.h"
+#include "qxreg/output/console.h"
+#include "qxreg/output/system_messages.h"
+#include "qxreg/output/value_format.h"
+#include "qxreg/registry/component_reads.h"
+#include "qxreg/registry/registry_tree.h"
 
 namespace qxreg {
 namespace {
 
-const char kRootName[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Lorvane";
+const std::string kRootName = std::string("HKEY_LOCAL_MACHINE\\") + qx::kVendorKey;
 
 // Keys that cannot be read are shown as such and the walk goes on.
 void WriteText(const std::string& path, const std::string& name, int depth) {
@@ -56,13 +57,13 @@ void WriteJson(const std::string& path, const std::string& name, const std::stri
 }
 
 int RunExport(const Arguments& arguments) {
-    if (!KeyExists(HKEY_LOCAL_MACHINE, kVendorKeyPath))
+    if (!KeyExists(HKEY_LOCAL_MACHINE, qx::kVendorKey))
         return Fail(std::string(kRootName) + " does not exist: nothing is registered");
     if (arguments.Has("--json")) {
-        WriteJson(kVendorKeyPath, kRootName, "");
+        WriteJson(qx::kVendorKey, kRootName, "");
         PrintLine();
     } else {
-        WriteText(kVendorKeyPath, kRootName, 0);
+        WriteText(qx::kVendorKey, kRootName, 0);
     }
     return kExitOk;
 }

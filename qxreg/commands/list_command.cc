@@ -1,9 +1,9 @@
 // qxreg list CATEGORY: the components entered in a category.
-#include "qxreg/class_id.h"
-#include "qxreg/command.h"
-#include "qxreg/component_reads.h"
-#include "qxreg/console.h"
-#include "qxreg/result_names.h"
+#include "qxreg/commands/command.h"
+#include "qxreg/output/console.h"
+#include "qxreg/output/result_names.h"
+#include "qxreg/registry/class_id.h"
+#include "qxreg/registry/component_reads.h"
 
 namespace qxreg {
 namespace {
@@ -25,7 +25,7 @@ int RunList(const Arguments& arguments) {
     for (const CLSID& member : found.members) {
         TextRead name = ReadFriendlyName(member);
         rows.push_back(
-            {ClassIdText(member), name.ok() ? name.text : "(no friendly name: " + ResultName(name.result) + ")"});
+            {FormatClassId(member), name.ok() ? name.text : "(no friendly name: " + ResultName(name.result) + ")"});
     }
     PrintTable({"Class identifier", "Friendly name"}, rows);
     return kExitOk;

@@ -1,13 +1,14 @@
 // qxreg register / unregister: a component's record through QXRegisterServerEx
 // and QXUnregisterServer.
-#include "qxreg/class_id.h"
-#include "qxreg/command.h"
-#include "qxreg/component_reads.h"
-#include "qxreg/console.h"
-#include "qxreg/module_path.h"
-#include "qxreg/registry_tree.h"
-#include "qxreg/result_names.h"
-#include "qxreg/system_messages.h"
+#include "common/registry_layout.h"
+#include "qxreg/commands/command.h"
+#include "qxreg/output/console.h"
+#include "qxreg/output/result_names.h"
+#include "qxreg/output/system_messages.h"
+#include "qxreg/registry/class_id.h"
+#include "qxreg/registry/component_reads.h"
+#include "qxreg/registry/module_path.h"
+#include "qxreg/registry/registry_tree.h"
 
 namespace qxreg {
 namespace {
@@ -52,13 +53,13 @@ int RunRegister(const Arguments& arguments) {
     const bool counted = arguments.Has("--counted");
     QXINTRFCRESULT result =
         QXRegisterServerEx(loaded.get(), classId, name->c_str(), category, nullptr, nullptr, counted ? 1 : 0);
-    const std::string id = ClassIdText(classId);
+    const std::string id = FormatClassId(classId);
     if (result != QXINTRFC_OK)
         return Fail("registering " + id + " failed: " + ResultName(result) + ": " + ResultMeaning(result));
 
     PrintLine("Registered " + id + " \"" + *name + "\"" +
               (category ? std::string(" in category ") + category : std::string()) + ".");
-    TextRead file = ReadComponentText(classId, "File");
+    TextRead file = ReadComponentText(classId, qx::kFileValue);
     if (file.ok()) PrintLine("File: " + file.text);
     return kExitOk;
 }
@@ -68,8 +69,8 @@ int RunUnregister(const Arguments& arguments) {
     int status = kExitOk;
     if (!RequireClassId("unregister", arguments, classId, status)) return status;
     const char* category = CategoryOf(arguments);
-    const std::string id = ClassIdText(classId);
-    const std::string keyPath = ComponentKeyPath(classId);
+    const std::string id = FormatClassId(classId);
+    const std::string keyPath = QueryComponentKeyPath(classId);
     const bool existed = KeyExists(HKEY_LOCAL_MACHINE, keyPath);
 
     QXINTRFCRESULT result = QXUnregisterServer(classId, category, nullptr, nullptr);

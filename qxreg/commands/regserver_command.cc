@@ -1,10 +1,10 @@
 // qxreg regserver / unregserver: a module's own DllRegisterServer or
 // DllUnregisterServer, with its result shown by name.
-#include "qxreg/command.h"
-#include "qxreg/console.h"
-#include "qxreg/module_path.h"
-#include "qxreg/result_names.h"
-#include "qxreg/system_messages.h"
+#include "qxreg/commands/command.h"
+#include "qxreg/output/console.h"
+#include "qxreg/output/result_names.h"
+#include "qxreg/output/system_messages.h"
+#include "qxreg/registry/module_path.h"
 
 namespace qxreg {
 namespace {

@@ -1,14 +1,16 @@
 // qxreg show CLSID: everything the registry holds for one component.
-#include "qxreg/class_id.h"
-#include "qxreg/command.h"
-#include "qxreg/component_reads.h"
-#include "qxreg/console.h"
-#include "qxreg/module_path.h"
-#include "qxreg/object_maps.h"
-#include "qxreg/registry_tree.h"
-#include "qxreg/result_names.h"
-#include "qxreg/system_messages.h"
-#include "qxreg/value_format.h"
+#include "common/registry_layout.h"
+#include "qxreg/commands/command.h"
+#include "qxreg/output/console.h"
+#include "qxreg/output/result_names.h"
+#include "qxreg/output/system_messages.h"
+#include "qxreg/output/value_format.h"
+#include "qxreg/registry/class_id.h"
+#include "qxreg/registry/component_reads.h"
+#include "qxreg/registry/module_location.h"
+#include "qxreg/registry/module_path.h"
+#include "qxreg/registry/object_maps.h"
+#include "qxreg/registry/registry_tree.h"
 
 #include <cstring>
 
@@ -36,8 +38,8 @@ const char* ValueTypeName(QXVALUETYPE type) {
 
 // Values of the component key that the layout gives a meaning of their own.
 bool IsRecordValue(const std::string& name) {
-    return name.empty() || _stricmp(name.c_str(), "File") == 0 || _stricmp(name.c_str(), "Class Name") == 0 ||
-           _stricmp(name.c_str(), "RefCount") == 0;
+    return name.empty() || _stricmp(name.c_str(), qx::kFileValue) == 0 || _stricmp(name.c_str(), qx::kClassNameValue) == 0 ||
+           _stricmp(name.c_str(), qx::kCountValue) == 0;
 }
 
 const RegistryValue* FindValue(const std::vector<RegistryValue>& values, const char* name) {
@@ -55,7 +57,7 @@ std::string TextField(const TextRead& read, const RegistryValue* raw, const char
 
 std::vector<std::string> Categories(const CLSID& classId) {
     std::vector<std::string> naming;
-    for (const std::string& category : ListSubkeys(HKEY_LOCAL_MACHINE, kCategoryRootPath)) {
+    for (const std::string& category : ListSubkeys(HKEY_LOCAL_MACHINE, qx::kCategoryRoot)) {
         CategoryMembers members = EnumCategory(category);
         for (const CLSID& member : members.members)
             if (IsEqualCLSID(member, classId)) naming.push_back(category);
@@ -70,7 +72,7 @@ std::vector<std::string> ObjectMapLines(HKEY root, const std::string& keyPath) {
     if (map.error != ERROR_SUCCESS) lines.push_back("(not readable: " + Win32ErrorText(map.error) + ")");
     for (const ObjectMapEntry& entry : map.entries) {
         const std::string name = FormatValueName(entry.value.name);
-        lines.push_back(entry.isIdentifier ? name + " = " + ClassIdText(entry.identifier)
+        lines.push_back(entry.isIdentifier ? name + " = " + FormatClassId(entry.identifier)
                                            : name + " = " + RegistryTypeName(entry.value.type) + " " +
                                                  FormatValueData(entry.value) + "  (not an object identifier)");
     }
@@ -83,8 +85,8 @@ int RunShow(const Arguments& arguments) {
     auto parsed = ParseClassId(text);
     if (!parsed) return UsageError("show", BadClassIdMessage(text));
     const CLSID classId = *parsed;
-    const std::string id = ClassIdText(classId);
-    const std::string keyPath = ComponentKeyPath(classId);
+    const std::string id = FormatClassId(classId);
+    const std::string keyPath = QueryComponentKeyPath(classId);
     const std::vector<std::string> categories = Categories(classId);
 
     LONG error = ERROR_SUCCESS;
@@ -99,26 +101,26 @@ int RunShow(const Arguments& arguments) {
     PrintLine(id);
     Field("Friendly name", TextField(ReadFriendlyName(classId), FindValue(values, ""), "(none)"));
 
-    const TextRead className = ReadComponentText(classId, "Class Name");
-    const TextRead file = ReadComponentText(classId, "File");
-    Field("File", TextField(file, FindValue(values, "File"), "(none)"));
+    const TextRead className = ReadComponentText(classId, qx::kClassNameValue);
+    const TextRead file = ReadComponentText(classId, qx::kFileValue);
+    Field(qx::kFileValue, TextField(file, FindValue(values, qx::kFileValue), "(none)"));
     if (file.ok()) {
-        ResolvedFile resolved = ResolveComponentFile(file.text, className.ok());
+        ResolvedFile resolved = LocateModuleFile(file.text, className.ok());
         Field("Resolves to", resolved.path.empty() ? std::string("(nothing)") : resolved.path);
         if (*resolved.how) Field("", std::string("(") + resolved.how + ")");
         Field("File exists", !resolved.path.empty() && FileExists(resolved.path) ? "yes" : "no");
     }
-    Field("Class Name", TextField(className, FindValue(values, "Class Name"),
+    Field(qx::kClassNameValue, TextField(className, FindValue(values, qx::kClassNameValue),
                                   "(none: not a framework filter; an effect is made through COM)"));
 
-    PropertyRead count = ReadComponentProperty(classId, "RefCount");
-    const RegistryValue* rawCount = FindValue(values, "RefCount");
+    PropertyRead count = ReadComponentProperty(classId, qx::kCountValue);
+    const RegistryValue* rawCount = FindValue(values, qx::kCountValue);
     if (!rawCount)
-        Field("RefCount", "(none: a plain registration)");
+        Field(qx::kCountValue, "(none: a plain registration)");
     else if (count.ok() && count.type == QXVALUETYPE_DWORD && count.data.size() == sizeof(DWORD))
-        Field("RefCount", FormatValueData(*rawCount));
+        Field(qx::kCountValue, FormatValueData(*rawCount));
     else
-        Field("RefCount", RegistryTypeName(rawCount->type) + " " + FormatValueData(*rawCount) + "  (not a REG_DWORD)");
+        Field(qx::kCountValue, RegistryTypeName(rawCount->type) + " " + FormatValueData(*rawCount) + "  (not a REG_DWORD)");
 
     std::vector<std::string> categoryLines = categories;
     if (categoryLines.empty()) categoryLines.push_back("(none)");

@@ -1,12 +1,13 @@
-#include "qxreg/doctor_checks.h"
+#include "qxreg/diagnosis/doctor_checks.h"
 
-#include "qxreg/child_protocol.h"
-#include "qxreg/class_id.h"
-#include "qxreg/component_reads.h"
-#include "qxreg/object_maps.h"
-#include "qxreg/registry_tree.h"
-#include "qxreg/result_names.h"
-#include "qxreg/value_format.h"
+#include "common/registry_layout.h"
+#include "qxreg/output/result_names.h"
+#include "qxreg/output/value_format.h"
+#include "qxreg/registry/class_id.h"
+#include "qxreg/registry/component_reads.h"
+#include "qxreg/registry/object_maps.h"
+#include "qxreg/registry/registry_tree.h"
+#include "qxreg/worker/child_protocol.h"
 
 #include <cstring>
 
@@ -15,7 +16,7 @@ namespace {
 
 std::vector<CLSID> ComponentKeysUnder(HKEY root) {
     std::vector<CLSID> keys;
-    for (const std::string& name : ListSubkeys(root, kComponentRootPath))
+    for (const std::string& name : ListSubkeys(root, qx::kComponentRoot))
         if (IsClassIdKeyName(name)) keys.push_back(*ParseClassId(name));
     return keys;
 }
@@ -34,8 +35,8 @@ const ObjectMapEntry* FindEntry(const ObjectMap& map, const std::string& name) {
 
 // The registry type behind QXVALUETYPE_OTHER and friends, for the message.
 DWORD RegistryTypeOfCount(const CLSID& classId) {
-    for (const RegistryValue& value : ListValues(HKEY_LOCAL_MACHINE, ComponentKeyPath(classId)))
-        if (_stricmp(value.name.c_str(), "RefCount") == 0) return value.type;
+    for (const RegistryValue& value : ListValues(HKEY_LOCAL_MACHINE, QueryComponentKeyPath(classId)))
+        if (_stricmp(value.name.c_str(), qx::kCountValue) == 0) return value.type;
     return REG_NONE;
 }
 
@@ -43,7 +44,7 @@ DWORD RegistryTypeOfCount(const CLSID& classId) {
 
 std::string ComponentSubject(const CLSID& classId) {
     TextRead name = ReadFriendlyName(classId);
-    return ClassIdText(classId) + (name.ok() && !name.text.empty() ? " \"" + name.text + "\"" : std::string());
+    return FormatClassId(classId) + (name.ok() && !name.text.empty() ? " \"" + name.text + "\"" : std::string());
 }
 
 ComponentKeys ListComponentKeys() {
@@ -56,8 +57,8 @@ ComponentKeys ListComponentKeys() {
 
 std::vector<Finding> CheckCategoryEntries() {
     std::vector<Finding> findings;
-    for (const std::string& category : ListSubkeys(HKEY_LOCAL_MACHINE, kCategoryRootPath)) {
-        const std::string categoryPath = std::string(kCategoryRootPath) + "\\" + category;
+    for (const std::string& category : ListSubkeys(HKEY_LOCAL_MACHINE, qx::kCategoryRoot)) {
+        const std::string categoryPath = std::string(qx::kCategoryRoot) + "\\" + category;
         for (const std::string& entry : ListSubkeys(HKEY_LOCAL_MACHINE, categoryPath)) {
             const std::string subject = "category entry " + category + "\\" + entry;
             if (!IsClassIdKeyName(entry)) {
@@ -66,19 +67,19 @@ std::vector<Finding> CheckCategoryEntries() {
                 continue;
             }
             const CLSID classId = *ParseClassId(entry);
-            if (!KeyExists(HKEY_LOCAL_MACHINE, ComponentKeyPath(classId)))
+            if (!KeyExists(HKEY_LOCAL_MACHINE, QueryComponentKeyPath(classId)))
                 findings.push_back({subject,
                                     "names a component that has no component key: it is listed without a name and "
                                     "cannot be made",
                                     "register the component again, or remove the entry: qxreg unregister --clsid " +
-                                        ClassIdText(classId) + " --category " + category});
+                                        FormatClassId(classId) + " --category " + category});
         }
     }
     return findings;
 }
 
 std::vector<Finding> CheckRegistrationCount(const CLSID& classId) {
-    PropertyRead count = ReadComponentProperty(classId, "RefCount");
+    PropertyRead count = ReadComponentProperty(classId, qx::kCountValue);
     if (count.result == QXINTRFC_REGISTRY_ERROR) return {};  // none: a plain registration
     const std::string subject = ComponentSubject(classId);
     if (!count.ok())
@@ -102,7 +103,7 @@ std::vector<Finding> CheckRegistrationCount(const CLSID& classId) {
 
 std::vector<Finding> CheckObjectMaps(const CLSID& classId) {
     std::vector<Finding> findings;
-    const std::string keyPath = ComponentKeyPath(classId);
+    const std::string keyPath = QueryComponentKeyPath(classId);
     const ObjectMap machine = ReadObjectMap(HKEY_LOCAL_MACHINE, keyPath);
     const ObjectMap user = ReadObjectMap(HKEY_CURRENT_USER, keyPath);
     const std::string subject = ComponentSubject(classId);
@@ -120,7 +121,7 @@ std::vector<Finding> CheckObjectMaps(const CLSID& classId) {
                  std::string("its ") + side.whose + " object map holds " + FormatValueName(entry.value.name) + " as " +
                      RegistryTypeName(entry.value.type) + " of " + std::to_string(entry.value.data.size()) +
                      " bytes, not a 16-byte REG_BINARY object identifier",
-                 std::string("delete that value from ") + side.root + "\\" + keyPath + "\\Object ID Map"});
+                 std::string("delete that value from ") + side.root + "\\" + keyPath + "\\" + qx::kObjectMapKey});
         }
     }
     for (const ObjectMapEntry& entry : user.entries) {
@@ -129,8 +130,8 @@ std::vector<Finding> CheckObjectMaps(const CLSID& classId) {
         if (!theirs || !theirs->isIdentifier || IsEqualGUID(theirs->identifier, entry.identifier)) continue;
         findings.push_back({subject,
                             "the user's object map gives " + FormatValueName(entry.value.name) + " the identifier " +
-                                ClassIdText(entry.identifier) + ", the machine's map " +
-                                ClassIdText(theirs->identifier),
+                                FormatClassId(entry.identifier) + ", the machine's map " +
+                                FormatClassId(theirs->identifier),
                             "the machine's identifier wins: the next QXGenerateObjectID for the name moves the user's "
                             "settings to it; or delete the user's entry"});
     }
@@ -139,7 +140,7 @@ std::vector<Finding> CheckObjectMaps(const CLSID& classId) {
 
 std::vector<Finding> CheckModule(const CLSID& classId, DWORD timeoutSeconds) {
     const std::string subject = ComponentSubject(classId);
-    ChildReport report = RunChild("probe-module", {ClassIdText(classId)}, timeoutSeconds);
+    ChildReport report = RunChild("probe-module", {FormatClassId(classId)}, timeoutSeconds);
     switch (report.outcome) {
         case ChildReport::kCrashed:
             return {{subject, "loading its module crashed (" + report.detail + ")",

@@ -1,7 +1,7 @@
 // What doctor checks, each over the whole component registry.
 #pragma once
 
-#include "qxreg/finding.h"
+#include "qxreg/diagnosis/finding.h"
 
 #include <windows.h>
 

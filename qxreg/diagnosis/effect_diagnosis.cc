@@ -1,9 +1,9 @@
-#include "qxreg/effect_diagnosis.h"
+#include "qxreg/diagnosis/effect_diagnosis.h"
 
 #include "common/unique_handle.h"
-#include "qxreg/framework_record.h"
-#include "qxreg/result_names.h"
-#include "qxreg/system_messages.h"
+#include "qxreg/output/result_names.h"
+#include "qxreg/output/system_messages.h"
+#include "qxreg/registry/framework_record.h"
 
 #include <cxxabi.h>
 #include <strmif.h>

@@ -2,7 +2,7 @@
 // fact by retracing its steps, and what it made when it did.
 #pragma once
 
-#include "qxreg/effect_host.h"
+#include "qxreg/worker/effect_host.h"
 
 #include <string>
 

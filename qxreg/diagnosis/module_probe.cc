@@ -1,16 +1,15 @@
-#include "qxreg/module_probe.h"
+#include "qxreg/diagnosis/module_probe.h"
 
 #include "EffectManager.h"
+#include "common/registry_layout.h"
 #include "common/unique_handle.h"
-#include "qxreg/framework_record.h"
-#include "qxreg/module_path.h"
-#include "qxreg/result_names.h"
-#include "qxreg/system_messages.h"
+#include "qxreg/output/result_names.h"
+#include "qxreg/output/system_messages.h"
+#include "qxreg/registry/framework_record.h"
+#include "qxreg/registry/module_location.h"
+#include "qxreg/registry/module_path.h"
 
 namespace qxreg {
-
-const CLSID kEffectManagerModuleClassId = {
-    0xC4BE065D, 0xCD80, 0x4D8B, {0x82, 0xD9, 0x91, 0x3E, 0xA8, 0x54, 0x4B, 0x54}};
 
 namespace {
 
@@ -46,7 +45,7 @@ std::vector<Finding> ProbeComponentModule(const CLSID& classId) {
     }
 
     const std::string& file = record.file.text;
-    const ResolvedFile resolved = ResolveComponentFile(file, framework);
+    const ResolvedFile resolved = LocateModuleFile(file, framework);
     if (resolved.path.empty() || !FileExists(resolved.path)) {
         std::string problem = "its module cannot be resolved: \"File\" is \"" + file + "\"";
         if (!resolved.path.empty() && resolved.path != file) problem += ", which leads to \"" + resolved.path + "\"";
@@ -74,7 +73,7 @@ std::vector<Finding> ProbeComponentModule(const CLSID& classId) {
                 Problem("the framework knows no class \"" + className + "\" after loading \"" + resolved.path +
                             "\", so the effect cannot be made",
                         "correct \"Class Name\", or install the version of the module that provides it"));
-    } else if (!IsEqualCLSID(classId, kEffectManagerModuleClassId) &&
+    } else if (!IsEqualCLSID(classId, qx::kModuleClassId) &&  // registers itself but serves no class
                !GetProcAddress(module.get(), "DllGetClassObject")) {
         findings.push_back(Problem("its module \"" + resolved.path +
                                        "\" lacks DllGetClassObject, so QXCreateInstance cannot create the component",

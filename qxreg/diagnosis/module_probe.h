@@ -3,17 +3,13 @@
 // child process, since loading runs the module's code.
 #pragma once
 
-#include "qxreg/finding.h"
+#include "qxreg/diagnosis/finding.h"
 
 #include <windows.h>
 
 #include <vector>
 
 namespace qxreg {
-
-// {C4BE065D-CD80-4D8B-82D9-913EA8544B54}: the library's own record. It
-// registers itself but serves no class, so it needs no DllGetClassObject.
-extern const CLSID kEffectManagerModuleClassId;
 
 // Problems and remedies; the subject is left to the caller.
 std::vector<Finding> ProbeComponentModule(const CLSID& classId);

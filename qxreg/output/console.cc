@@ -1,4 +1,4 @@
-#include "qxreg/console.h"
+#include "qxreg/output/console.h"
 
 #include <algorithm>
 #include <cstdio>

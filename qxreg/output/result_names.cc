@@ -1,6 +1,6 @@
-#include "qxreg/result_names.h"
+#include "qxreg/output/result_names.h"
 
-#include "qxreg/system_messages.h"
+#include "qxreg/output/system_messages.h"
 
 #include <cstdio>
 

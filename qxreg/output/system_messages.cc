@@ -1,4 +1,4 @@
-#include "qxreg/system_messages.h"
+#include "qxreg/output/system_messages.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "qxreg/value_format.h"
+#include "qxreg/output/value_format.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Registry values as text for people and as JSON for scripts.
 #pragma once
 
-#include "qxreg/registry_tree.h"
+#include "qxreg/registry/registry_tree.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "qxreg/class_id.h"
+#include "qxreg/registry/class_id.h"
 
 #include "QXServices.h"
 
@@ -21,7 +21,7 @@ std::optional<CLSID> ParseClassId(const std::string& text) {
     return classId;
 }
 
-std::string ClassIdText(const CLSID& classId) {
+std::string FormatClassId(const CLSID& classId) {
     char text[39];
     if (QXConvertCLSIDToString(classId, text, sizeof text) != QXINTRFC_OK) return std::string();
     return std::string(text, strnlen(text, sizeof text));
@@ -30,7 +30,7 @@ std::string ClassIdText(const CLSID& classId) {
 bool IsClassIdKeyName(const std::string& name) {
     if (name.empty() || name.front() != '{') return false;
     auto classId = ParseClassId(name);
-    return classId && _stricmp(ClassIdText(*classId).c_str(), name.c_str()) == 0;
+    return classId && _stricmp(FormatClassId(*classId).c_str(), name.c_str()) == 0;
 }
 
 std::string BadClassIdMessage(const std::string& text) {

@@ -14,7 +14,7 @@ std::optional<CLSID> ParseClassId(const std::string& text);
 
 // The braced upper-case text as the component registry names keys
 // (QXConvertCLSIDToString); empty if the platform gives none.
-std::string ClassIdText(const CLSID& classId);
+std::string FormatClassId(const CLSID& classId);
 
 // Whether a key name is a class identifier text as key names hold it.
 bool IsClassIdKeyName(const std::string& name);

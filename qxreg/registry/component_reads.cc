@@ -1,4 +1,4 @@
-#include "qxreg/component_reads.h"
+#include "qxreg/registry/component_reads.h"
 
 namespace qxreg {
 namespace {
@@ -27,15 +27,15 @@ TextRead ReadSized(Read read) {
 
 }  // namespace
 
-std::string ComponentKeyPath(const CLSID& classId) {
-    char path[1024];
+std::string QueryComponentKeyPath(const CLSID& classId) {
+    char path[qx::kKeyPathCapacity];
     DWORD needed = 0;
     if (QXQueryRegistrySubKeyNameForComponent(classId, path, sizeof path, &needed) != QXINTRFC_OK) return {};
     return path;
 }
 
 TextRead ReadComponentText(const CLSID& classId, const char* valueName) {
-    std::string path = ComponentKeyPath(classId);
+    std::string path = QueryComponentKeyPath(classId);
     if (path.empty()) return TextRead{QXINTRFC_CLSID_TO_TEXT_FAILED, {}};
     return ReadSized([&](char* buffer, DWORD capacity, DWORD* needed) {
         return QXGetRegistryStringValueData(HKEY_LOCAL_MACHINE, path.c_str(), valueName, buffer, capacity, needed);

@@ -3,19 +3,12 @@
 #pragma once
 
 #include "QXServices.h"
+#include "common/registry_layout.h"
 
 #include <string>
 #include <vector>
 
 namespace qxreg {
-
-// Key paths relative to HKEY_LOCAL_MACHINE (and, for the per-user parts, to
-// HKEY_CURRENT_USER).
-constexpr const char kVendorKeyPath[] = "SOFTWARE\\Lorvane";
-constexpr const char kComponentRootPath[] = "SOFTWARE\\Lorvane\\Component Installed";
-constexpr const char kCategoryRootPath[] = "SOFTWARE\\Lorvane\\Component Installed\\Category";
-
-constexpr const char kEffectCategory[] = "CATEGORY_Effect";
 
 struct TextRead {
     QXINTRFCRESULT result = QXINTRFC_NOT_FOUND;
@@ -24,7 +17,7 @@ struct TextRead {
 };
 
 // QXQueryRegistrySubKeyNameForComponent.
-std::string ComponentKeyPath(const CLSID& classId);
+std::string QueryComponentKeyPath(const CLSID& classId);
 
 // A text value of the component key (QXGetRegistryStringValueData); a null
 // name reads the default value.

@@ -3,18 +3,16 @@
 // COM otherwise.
 #pragma once
 
-#include "qxreg/component_reads.h"
+#include "common/registry_layout.h"
+#include "qxreg/registry/component_reads.h"
 
 namespace qxreg {
-
-// The effect manager reads "Class Name" and "File" into 260 bytes.
-constexpr std::size_t kEffectValueCapacity = 260;
 
 struct FrameworkRecord {
     TextRead className;
     TextRead file;
-    bool isFrameworkFilter() const { return className.ok() && className.text.size() < kEffectValueCapacity; }
-    bool fileReadable() const { return file.ok() && file.text.size() < kEffectValueCapacity; }
+    bool isFrameworkFilter() const { return className.ok() && className.text.size() < qx::kEffectValueCapacity; }
+    bool fileReadable() const { return file.ok() && file.text.size() < qx::kEffectValueCapacity; }
 };
 
 FrameworkRecord ReadFrameworkRecord(const CLSID& classId);

@@ -1,4 +1,4 @@
-#include "qxreg/module_path.h"
+#include "qxreg/registry/module_path.h"
 
 #include <shlwapi.h>
 
@@ -31,25 +31,6 @@ std::string ResolveLikeInstantiation(const std::string& file) {
 bool FileExists(const std::string& path) {
     DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-}  // namespace qxreg
-
-namespace qxreg {
-
-ResolvedFile ResolveComponentFile(const std::string& file, bool frameworkFilter) {
-    if (!frameworkFilter) {
-        return {ResolveLikeInstantiation(file),
-                PathIsFileSpecA(file.c_str())
-                    ? "a bare file name is looked for beside the host executable, here qxreg.exe"
-                    : ""};
-    }
-    char found[MAX_PATH];
-    char* namePart = nullptr;
-    DWORD length = SearchPathA(nullptr, file.c_str(), nullptr, MAX_PATH, found, &namePart);
-    if (length == 0 || length >= MAX_PATH)
-        return {std::string(), "a framework filter's file goes to the loader unchanged"};
-    return {found, "a framework filter's file goes to the loader unchanged, which finds it here"};
 }
 
 }  // namespace qxreg

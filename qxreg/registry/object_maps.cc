@@ -1,4 +1,6 @@
-#include "qxreg/object_maps.h"
+#include "qxreg/registry/object_maps.h"
+
+#include "common/registry_layout.h"
 
 #include <cstring>
 
@@ -6,7 +8,7 @@ namespace qxreg {
 
 ObjectMap ReadObjectMap(HKEY root, const std::string& componentKeyPath) {
     ObjectMap map;
-    const std::string path = componentKeyPath + "\\Object ID Map";
+    const std::string path = componentKeyPath + "\\" + qx::kObjectMapKey;
     LONG error = ERROR_SUCCESS;
     std::vector<RegistryValue> values = ListValues(root, path, &error);
     if (error == ERROR_FILE_NOT_FOUND) return map;

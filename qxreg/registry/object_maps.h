@@ -1,7 +1,7 @@
 // A component's object maps (object name -> object identifier), machine and user.
 #pragma once
 
-#include "qxreg/registry_tree.h"
+#include "qxreg/registry/registry_tree.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "qxreg/registry_tree.h"
+#include "qxreg/registry/registry_tree.h"
 
 #include "common/unique_handle.h"
 

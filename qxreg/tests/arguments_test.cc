@@ -26,7 +26,7 @@ TEST_F(QxregArguments, HelpForTheToolAndEachCommand) {
         EXPECT_EQ(withJunk.exitCode, 0u) << withJunk;
         EXPECT_EQ(withJunk.out, command.out);
     }
-    EXPECT_NE(tool.out.find("QXREG_SANDBOX"), std::string::npos) << "the test hook is documented";
+    EXPECT_EQ(tool.out.find("QXREG_SANDBOX"), std::string::npos) << "the test hook is no part of the product's help";
 }
 
 struct Refusal {

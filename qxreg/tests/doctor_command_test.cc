@@ -39,9 +39,9 @@ protected:
     // A component key with a friendly name that names the case, and a "File".
     std::string AddComponent(const std::string& name, const std::string& file, const char* category = nullptr) {
         const std::string id = GuidText(NewGuid());
-        WriteString(machine(), ComponentPath(id), nullptr, name);
-        if (!file.empty()) WriteString(machine(), ComponentPath(id), "File", file);
-        if (category) WriteString(machine(), EntryPath(category, id), nullptr, name);
+        WriteString(machine(), ComponentKey(id), nullptr, name);
+        if (!file.empty()) WriteString(machine(), ComponentKey(id), "File", file);
+        if (category) WriteString(machine(), CategoryEntry(category, id), nullptr, name);
         return id;
     }
 
@@ -50,16 +50,16 @@ protected:
     void AddHealthyRecords() {
         const std::string component = AddComponent("Good component", BinFile("qxreg_component.dll"));
         const std::string counted = AddComponent("Counted component", "qxreg_component.dll", "CATEGORY_Other");
-        WriteDword(machine(), ComponentPath(counted), "RefCount", 2);
+        WriteDword(machine(), ComponentKey(counted), "RefCount", 2);
         const std::string effect = AddComponent("Good effect", BinFile("qxtest_filter_a.dll"), "CATEGORY_Effect");
-        WriteString(machine(), ComponentPath(effect), "Class Name", "CTestFilterA");
+        WriteString(machine(), ComponentKey(effect), "Class Name", "CTestFilterA");
         const std::string direct = "{C1F400A4-3F08-11D3-9F0B-006008039E37}";
-        WriteString(machine(), ComponentPath(direct), nullptr, "Null Renderer");
-        WriteString(machine(), ComponentPath(direct), "File", "C:\\windows\\system32\\qedit.dll");
-        WriteString(machine(), EntryPath("CATEGORY_Effect", direct), nullptr, "Null Renderer");
+        WriteString(machine(), ComponentKey(direct), nullptr, "Null Renderer");
+        WriteString(machine(), ComponentKey(direct), "File", "C:\\windows\\system32\\qedit.dll");
+        WriteString(machine(), CategoryEntry("CATEGORY_Effect", direct), nullptr, "Null Renderer");
         const GUID preset = NewGuid();
-        WriteRaw(machine(), ComponentPath(component) + "\\Object ID Map", "Preset", REG_BINARY, &preset, sizeof preset);
-        WriteRaw(user(), ComponentPath(component) + "\\Object ID Map", "Preset", REG_BINARY, &preset, sizeof preset);
+        WriteRaw(machine(), ComponentKey(component) + "\\Object ID Map", "Preset", REG_BINARY, &preset, sizeof preset);
+        WriteRaw(user(), ComponentKey(component) + "\\Object ID Map", "Preset", REG_BINARY, &preset, sizeof preset);
         healthy_ = {component, counted, effect, direct};
     }
 
@@ -98,10 +98,10 @@ TEST_F(QxregDoctor, EachProblemIsReportedWithItsComponentAndARemedy) {
         return id;
     };
 
-    WriteString(machine(), EntryPath("CATEGORY_Effect", "junk"), nullptr, "x");
+    WriteString(machine(), CategoryEntry("CATEGORY_Effect", "junk"), nullptr, "x");
     expected.push_back({"category entry CATEGORY_Effect\\junk", "is not a class identifier text"});
     const std::string orphan = GuidText(NewGuid());
-    WriteString(machine(), EntryPath("CATEGORY_Effect", orphan), nullptr, "Orphan");
+    WriteString(machine(), CategoryEntry("CATEGORY_Effect", orphan), nullptr, "Orphan");
     expected.push_back({"category entry CATEGORY_Effect\\" + orphan, "names a component that has no component key"});
 
     component("No file", "",
@@ -115,29 +115,29 @@ TEST_F(QxregDoctor, EachProblemIsReportedWithItsComponentAndARemedy) {
               "lacks DllGetClassObject, so QXCreateInstance cannot create the component");
     std::string unknown = component("Unknown class", BinFile("qxtest_filter_a.dll"),
                                     "the framework knows no class \"CNoSuchFilter\" after loading", "CATEGORY_Effect");
-    WriteString(machine(), ComponentPath(unknown), "Class Name", "CNoSuchFilter");
+    WriteString(machine(), ComponentKey(unknown), "Class Name", "CNoSuchFilter");
     std::string zero = component("Zero count", BinFile("qxreg_component.dll"), "its \"RefCount\" is 0");
-    WriteDword(machine(), ComponentPath(zero), "RefCount", 0);
+    WriteDword(machine(), ComponentKey(zero), "RefCount", 0);
     std::string text = component("Text count", BinFile("qxreg_component.dll"),
                                  "its \"RefCount\" is not a REG_DWORD but REG_SZ of 2 bytes");
-    WriteString(machine(), ComponentPath(text), "RefCount", "2");
+    WriteString(machine(), ComponentKey(text), "RefCount", "2");
     const GUID machineId = NewGuid(), userId = NewGuid();
     std::string contradicted = component("Contradicted", BinFile("qxreg_component.dll"),
                                          "the user's object map gives \"Preset\" the identifier " + GuidText(userId) +
                                              ", the machine's map " + GuidText(machineId));
-    WriteRaw(machine(), ComponentPath(contradicted) + "\\Object ID Map", "Preset", REG_BINARY, &machineId,
+    WriteRaw(machine(), ComponentKey(contradicted) + "\\Object ID Map", "Preset", REG_BINARY, &machineId,
              sizeof machineId);
-    WriteRaw(user(), ComponentPath(contradicted) + "\\Object ID Map", "Preset", REG_BINARY, &userId, sizeof userId);
+    WriteRaw(user(), ComponentKey(contradicted) + "\\Object ID Map", "Preset", REG_BINARY, &userId, sizeof userId);
     std::string badEntry = component("Bad map entry", BinFile("qxreg_component.dll"),
                                      "its machine's object map holds \"Label\" as REG_SZ");
-    WriteString(machine(), ComponentPath(badEntry) + "\\Object ID Map", "Label", "not an identifier");
+    WriteString(machine(), ComponentKey(badEntry) + "\\Object ID Map", "Label", "not an identifier");
     // The effect manager reads both values into 260 bytes.
     std::string longName = component("Long class name", BinFile("qxreg_component.dll"),
                                      "its \"Class Name\" is longer than 259 characters", "CATEGORY_Effect");
-    WriteString(machine(), ComponentPath(longName), "Class Name", std::string(260, 'C'));
+    WriteString(machine(), ComponentKey(longName), "Class Name", std::string(260, 'C'));
     std::string longFile = component("Long file", "Z:\\" + std::string(260, 'f') + ".dll",
                                      "its \"File\" is longer than 259 characters", "CATEGORY_Effect");
-    WriteString(machine(), ComponentPath(longFile), "Class Name", "CTestFilterA");
+    WriteString(machine(), ComponentKey(longFile), "Class Name", "CTestFilterA");
     component("Hanging load", BinFile("qxreg_misbehaving_load.dll"),
               "loading its module hung (no answer within 2 s; ended)");
     ASSERT_TRUE(SetEnvironmentVariableA("QXREG_TEST_LOAD_FAULT", "hang"));

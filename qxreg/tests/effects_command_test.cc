@@ -22,10 +22,10 @@ protected:
     std::string AddEffect(const std::string& name, const char* className = nullptr, const std::string& file = "",
                           std::string id = std::string()) {
         if (id.empty()) id = GuidText(NewGuid());
-        WriteString(machine(), EntryPath("CATEGORY_Effect", id), nullptr, name);
-        WriteString(machine(), ComponentPath(id), nullptr, name);
-        if (className) WriteString(machine(), ComponentPath(id), "Class Name", className);
-        if (!file.empty()) WriteString(machine(), ComponentPath(id), "File", file);
+        WriteString(machine(), CategoryEntry("CATEGORY_Effect", id), nullptr, name);
+        WriteString(machine(), ComponentKey(id), nullptr, name);
+        if (className) WriteString(machine(), ComponentKey(id), "Class Name", className);
+        if (!file.empty()) WriteString(machine(), ComponentKey(id), "File", file);
         return id;
     }
 
@@ -127,7 +127,7 @@ TEST_F(QxregEffects, SampleModulesInstallThemselvesAsFrameworkEffects) {
 
     for (const char* module : {"SampleGainFilter.dll", "SampleEchoFilter.dll"})
         EXPECT_EQ(Run({"unregserver", BinFile(module)}).exitCode, 0u) << module;
-    EXPECT_FALSE(qxtest::KeyExists(machine(), "SOFTWARE\\Lorvane")) << "both records and their keys are gone";
+    EXPECT_FALSE(qxtest::KeyExists(machine(), kVendorKey)) << "both records and their keys are gone";
 }
 
 TEST_F(QxregEffects, NoEffectsOrNoCategory) {
@@ -137,7 +137,7 @@ TEST_F(QxregEffects, NoEffectsOrNoCategory) {
               std::string::npos)
         << run;
 
-    WriteString(machine(), kCategories + "\\CATEGORY_Effect", "v", "");
+    WriteString(machine(), kCategoryRoot + "\\CATEGORY_Effect", "v", "");
     run = Run({"effects"});
     EXPECT_EQ(run.exitCode, 0u) << run;
     EXPECT_EQ(run.out, "No effects are installed (the category CATEGORY_Effect is empty).\n");

@@ -30,11 +30,11 @@ class QxregReading : public QxregTool {};
 
 TEST_F(QxregReading, ListShowsMembersWithNamesOrWhyNot) {
     const std::string named = GuidText(NewGuid()), unnamed = GuidText(NewGuid());
-    WriteString(machine(), EntryPath("CATEGORY_Effect", named), nullptr, "ignored");
-    WriteString(machine(), EntryPath("CATEGORY_Effect", unnamed), nullptr, "ignored");
-    WriteString(machine(), EntryPath("CATEGORY_Effect", "not-a-class-id"), nullptr, "x");
-    WriteString(machine(), ComponentPath(named), nullptr, "Alpha Effect");
-    WriteString(machine(), kCategories + "\\CATEGORY_Empty", "v", "no members");
+    WriteString(machine(), CategoryEntry("CATEGORY_Effect", named), nullptr, "ignored");
+    WriteString(machine(), CategoryEntry("CATEGORY_Effect", unnamed), nullptr, "ignored");
+    WriteString(machine(), CategoryEntry("CATEGORY_Effect", "not-a-class-id"), nullptr, "x");
+    WriteString(machine(), ComponentKey(named), nullptr, "Alpha Effect");
+    WriteString(machine(), kCategoryRoot + "\\CATEGORY_Empty", "v", "no members");
 
     ToolRun run = Run({"list", "CATEGORY_Effect"});
     ASSERT_EQ(run.exitCode, 0u) << run;
@@ -55,7 +55,7 @@ TEST_F(QxregReading, ListShowsMembersWithNamesOrWhyNot) {
 
 TEST_F(QxregReading, ShowGivesTheWholeRecord) {
     const std::string id = GuidText(NewGuid());
-    const std::string key = ComponentPath(id);
+    const std::string key = ComponentKey(id);
     const std::string module = BinFile("qxreg_component.dll");
     WriteString(machine(), key, nullptr, "Gain Effect");
     WriteString(machine(), key, "File", module);
@@ -66,9 +66,9 @@ TEST_F(QxregReading, ShowGivesTheWholeRecord) {
     const BYTE curve[] = {1, 2, 0xab};
     WriteRaw(machine(), key, "Curve", REG_BINARY, curve, sizeof curve);
     WriteRaw(machine(), key, "Folder", REG_EXPAND_SZ, "%TEMP%", 7);
-    WriteString(machine(), EntryPath("CATEGORY_Effect", id), nullptr, "");
-    WriteString(machine(), EntryPath("CATEGORY_Other", id), nullptr, "");
-    WriteString(machine(), EntryPath("CATEGORY_Other", GuidText(NewGuid())), nullptr, "");
+    WriteString(machine(), CategoryEntry("CATEGORY_Effect", id), nullptr, "");
+    WriteString(machine(), CategoryEntry("CATEGORY_Other", id), nullptr, "");
+    WriteString(machine(), CategoryEntry("CATEGORY_Other", GuidText(NewGuid())), nullptr, "");
     const GUID machineObject = NewGuid(), userObject = NewGuid();
     WriteRaw(machine(), key + "\\Object ID Map", "Preset A", REG_BINARY, &machineObject, sizeof machineObject);
     WriteRaw(user(), key + "\\Object ID Map", "Preset A", REG_BINARY, &userObject, sizeof userObject);
@@ -102,10 +102,10 @@ TEST_F(QxregReading, ShowGivesTheWholeRecord) {
 
 TEST_F(QxregReading, ShowResolvesFilesAndFlagsOddValues) {
     const std::string bare = GuidText(NewGuid()), missing = GuidText(NewGuid()), odd = GuidText(NewGuid());
-    WriteString(machine(), ComponentPath(bare), "File", "qxreg_component.dll");
-    WriteString(machine(), ComponentPath(missing), "File", "Z:\\no\\such\\module.dll");
-    WriteRaw(machine(), ComponentPath(odd), "File", REG_EXPAND_SZ, "x.dll", 6);
-    WriteString(machine(), ComponentPath(odd), "RefCount", "1");
+    WriteString(machine(), ComponentKey(bare), "File", "qxreg_component.dll");
+    WriteString(machine(), ComponentKey(missing), "File", "Z:\\no\\such\\module.dll");
+    WriteRaw(machine(), ComponentKey(odd), "File", REG_EXPAND_SZ, "x.dll", 6);
+    WriteString(machine(), ComponentKey(odd), "RefCount", "1");
 
     ToolRun run = Run({"show", bare});
     ASSERT_EQ(run.exitCode, 0u) << run;
@@ -132,7 +132,7 @@ TEST_F(QxregReading, ShowOfAnUnregisteredComponent) {
     EXPECT_EQ(run.exitCode, 1u) << run;
     EXPECT_NE(run.err.find(id + " is not registered: it has no component key\n"), std::string::npos) << run;
 
-    WriteString(machine(), EntryPath("CATEGORY_Effect", id), nullptr, "");
+    WriteString(machine(), CategoryEntry("CATEGORY_Effect", id), nullptr, "");
     run = Run({"show", id});
     EXPECT_EQ(run.exitCode, 1u) << run;
     EXPECT_NE(run.err.find("though category CATEGORY_Effect names it"), std::string::npos) << run;

@@ -25,17 +25,17 @@ TEST_F(QxregRegistration, PlainRegistrationAndRemoval) {
     ASSERT_EQ(run.exitCode, 0u) << run;
     EXPECT_NE(run.out.find("Registered " + id_ + " \"Echo Effect\" in category CATEGORY_Effect."), std::string::npos)
         << run;
-    EXPECT_EQ(ReadString(machine(), ComponentPath(id_), nullptr), "Echo Effect");
-    auto file = ReadString(machine(), ComponentPath(id_), "File");
+    EXPECT_EQ(ReadString(machine(), ComponentKey(id_), nullptr), "Echo Effect");
+    auto file = ReadString(machine(), ComponentKey(id_), "File");
     ASSERT_TRUE(file);
     EXPECT_EQ(_stricmp(file->c_str(), module_.c_str()), 0) << *file;
-    EXPECT_EQ(ReadString(machine(), EntryPath("CATEGORY_Effect", id_), nullptr), "Echo Effect");
+    EXPECT_EQ(ReadString(machine(), CategoryEntry("CATEGORY_Effect", id_), nullptr), "Echo Effect");
     EXPECT_FALSE(KeyExists(user(), "SOFTWARE")) << "nothing goes to the user's hive";
 
     run = Run({"unregister", "--clsid", id_, "--category", "CATEGORY_Effect"});
     ASSERT_EQ(run.exitCode, 0u) << run;
     EXPECT_NE(run.out.find("Unregistered " + id_), std::string::npos) << run;
-    EXPECT_FALSE(KeyExists(machine(), "SOFTWARE\\Lorvane")) << "empty keys are pruned";
+    EXPECT_FALSE(KeyExists(machine(), kVendorKey)) << "empty keys are pruned";
 
     run = Run({"unregister", "--clsid", id_});
     EXPECT_EQ(run.exitCode, 0u) << run;
@@ -48,28 +48,28 @@ TEST_F(QxregRegistration, CountedRegistrationNeedsAsManyRemovals) {
         ASSERT_EQ(run.exitCode, 0u) << run;
         EXPECT_NE(run.out.find("File: qxreg_component.dll\n"), std::string::npos) << "the bare file name\n" << run;
     }
-    EXPECT_EQ(ReadDword(machine(), ComponentPath(id_), "RefCount"), 2u);
+    EXPECT_EQ(ReadDword(machine(), ComponentKey(id_), "RefCount"), 2u);
 
     ToolRun run = Run({"unregister", "--clsid", id_});
     ASSERT_EQ(run.exitCode, 0u) << run;
     EXPECT_NE(run.out.find("Lowered the registration count"), std::string::npos) << run;
-    EXPECT_EQ(ReadDword(machine(), ComponentPath(id_), "RefCount"), 1u);
+    EXPECT_EQ(ReadDword(machine(), ComponentKey(id_), "RefCount"), 1u);
     run = Run({"unregister", "--clsid", id_});
     ASSERT_EQ(run.exitCode, 0u) << run;
-    EXPECT_FALSE(KeyExists(machine(), ComponentPath(id_)));
+    EXPECT_FALSE(KeyExists(machine(), ComponentKey(id_)));
 }
 
 TEST_F(QxregRegistration, RefusalsOfTheLibraryAreShownByName) {
     ToolRun run = Run({"register", module_, "--clsid", id_, "--name", "N", "--category", ""});
     EXPECT_EQ(run.exitCode, 1u) << run;
     EXPECT_NE(run.err.find("QXINTRFC_INVALID_ARGUMENT (12)"), std::string::npos) << run;
-    EXPECT_FALSE(KeyExists(machine(), "SOFTWARE\\Lorvane"));
+    EXPECT_FALSE(KeyExists(machine(), kVendorKey));
 
     ASSERT_EQ(Run({"register", module_, "--clsid", id_, "--name", "N"}).exitCode, 0u);
     run = Run({"unregister", "--clsid", id_, "--category", "CATEGORY_Effect"});
     EXPECT_EQ(run.exitCode, 1u) << run;
     EXPECT_NE(run.err.find("QXINTRFC_REGISTRY_ERROR (13)"), std::string::npos) << run;
-    EXPECT_TRUE(KeyExists(machine(), ComponentPath(id_))) << "a failed removal leaves the record";
+    EXPECT_TRUE(KeyExists(machine(), ComponentKey(id_))) << "a failed removal leaves the record";
 }
 
 TEST_F(QxregRegistration, RegisterDoesNotRunTheModule) {
@@ -77,7 +77,7 @@ TEST_F(QxregRegistration, RegisterDoesNotRunTheModule) {
     const std::string failing = BinFile("qxreg_failing_init.dll");
     ToolRun run = Run({"register", failing, "--clsid", id_, "--name", "Failing"});
     ASSERT_EQ(run.exitCode, 0u) << run;
-    EXPECT_TRUE(KeyExists(machine(), ComponentPath(id_)));
+    EXPECT_TRUE(KeyExists(machine(), ComponentKey(id_)));
 
     run = Run({"regserver", failing});
     EXPECT_EQ(run.exitCode, 1u) << run;
@@ -90,13 +90,13 @@ TEST_F(QxregRegistration, RegserverCallsTheModulesOwnEntryPoints) {
     ASSERT_EQ(run.exitCode, 0u) << run;
     EXPECT_NE(run.out.find("DllRegisterServer of "), std::string::npos) << run;
     EXPECT_NE(run.out.find("returned QXINTRFC_OK (0)"), std::string::npos) << run;
-    EXPECT_EQ(ReadString(machine(), ComponentPath(component), nullptr), "Tool Test Component");
-    EXPECT_TRUE(KeyExists(machine(), EntryPath("CATEGORY_ToolTest", component)));
+    EXPECT_EQ(ReadString(machine(), ComponentKey(component), nullptr), "Tool Test Component");
+    EXPECT_TRUE(KeyExists(machine(), CategoryEntry("CATEGORY_ToolTest", component)));
 
     run = Run({"unregserver", module_});
     ASSERT_EQ(run.exitCode, 0u) << run;
     EXPECT_NE(run.out.find("DllUnregisterServer of "), std::string::npos) << run;
-    EXPECT_FALSE(KeyExists(machine(), "SOFTWARE\\Lorvane"));
+    EXPECT_FALSE(KeyExists(machine(), kVendorKey));
 }
 
 struct EntryCase {

@@ -1,22 +1,14 @@
 #include "qxreg/tests/tool_fixture.h"
 
-#include "qxreg/child_process.h"
-#include "qxreg/command_line.h"
-#include "qxreg/module_path.h"
+#include "qxreg/registry/module_path.h"
 #include "qxreg/sandbox_hook.h"
+#include "qxreg/worker/child_process.h"
+#include "qxreg/worker/command_line.h"
 #include "testing/registry_sandbox.h"
 
 #include <cstdio>
 
 namespace qxregtest {
-
-const std::string kRoot = "SOFTWARE\\Lorvane\\Component Installed";
-const std::string kCategories = kRoot + "\\Category";
-
-std::string ComponentPath(const std::string& classIdText) { return kRoot + "\\" + classIdText; }
-std::string EntryPath(const std::string& category, const std::string& classIdText) {
-    return kCategories + "\\" + category + "\\" + classIdText;
-}
 
 std::ostream& operator<<(std::ostream& stream, const ToolRun& run) {
     return stream << "exit " << run.exitCode << "\n--- stdout\n" << run.out << "--- stderr\n" << run.err;

@@ -7,6 +7,8 @@
 #include <windows.h>
 
 #include "common/unique_handle.h"
+#include "testing/registry_layout_literals.h"
+#include "testing/registry_layout_literals.h"
 
 #include <gtest/gtest.h>
 
@@ -47,9 +49,11 @@ private:
 };
 
 // The registry layout, as the tests arrange it by hand.
-extern const std::string kRoot;        // SOFTWARE\Lorvane\Component Installed
-extern const std::string kCategories;  // ...\Category
-std::string ComponentPath(const std::string& classIdText);
-std::string EntryPath(const std::string& category, const std::string& classIdText);
+using qxtest::CategoryEntry;
+using qxtest::ComponentKey;
+using qxtest::kCategoryRoot;
+using qxtest::kComponentRoot;
+using qxtest::kEffectCategory;
+using qxtest::kVendorKey;
 
 }  // namespace qxregtest

@@ -1,12 +1,12 @@
-#include "qxreg/child_jobs.h"
+#include "qxreg/worker/child_jobs.h"
 
-#include "qxreg/child_protocol.h"
-#include "qxreg/class_id.h"
-#include "qxreg/component_reads.h"
-#include "qxreg/console.h"
-#include "qxreg/effect_diagnosis.h"
-#include "qxreg/effect_host.h"
-#include "qxreg/module_probe.h"
+#include "qxreg/diagnosis/effect_diagnosis.h"
+#include "qxreg/diagnosis/module_probe.h"
+#include "qxreg/output/console.h"
+#include "qxreg/registry/class_id.h"
+#include "qxreg/registry/component_reads.h"
+#include "qxreg/worker/child_protocol.h"
+#include "qxreg/worker/effect_host.h"
 
 #include <exception>
 

@@ -1,7 +1,7 @@
-#include "qxreg/child_process.h"
+#include "qxreg/worker/child_process.h"
 
 #include "common/unique_handle.h"
-#include "qxreg/module_path.h"
+#include "qxreg/registry/module_path.h"
 
 #include <vector>
 

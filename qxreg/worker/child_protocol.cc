@@ -1,8 +1,8 @@
-#include "qxreg/child_protocol.h"
+#include "qxreg/worker/child_protocol.h"
 
-#include "qxreg/child_process.h"
-#include "qxreg/command_line.h"
-#include "qxreg/system_messages.h"
+#include "qxreg/output/system_messages.h"
+#include "qxreg/worker/child_process.h"
+#include "qxreg/worker/command_line.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
-#include "qxreg/child_timeout.h"
+#include "qxreg/worker/child_timeout.h"
 
-#include "qxreg/child_protocol.h"
+#include "qxreg/worker/child_protocol.h"
 
 #include <cerrno>
 #include <cstdlib>

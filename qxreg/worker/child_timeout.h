@@ -1,7 +1,7 @@
 // The --timeout option of the commands that start child processes.
 #pragma once
 
-#include "qxreg/arguments.h"
+#include "qxreg/commands/arguments.h"
 
 #include <windows.h>
 

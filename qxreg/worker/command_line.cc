@@ -1,4 +1,4 @@
-#include "qxreg/command_line.h"
+#include "qxreg/worker/command_line.h"
 
 namespace qxreg {
 

@@ -1,4 +1,4 @@
-#include "qxreg/effect_host.h"
+#include "qxreg/worker/effect_host.h"
 
 namespace qxreg {
 
