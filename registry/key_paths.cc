@@ -1,5 +1,6 @@
 #include "registry/key_paths.h"
 
+#include "common/caller_buffer.h"
 #include "common/unique_handle.h"
 
 #include <cstring>
@@ -14,21 +15,6 @@ KeyPath ComponentKeyPath(const ClassIdText& classId) {
     KeyPath path;
     path.Append(kComponentRoot).Append("\\").Append(classId.text);
     return path;
-}
-
-LONG DeliverTextBytes(const char* text, DWORD sizeWithTerminator, char* buffer, DWORD capacity, DWORD* needed) {
-    if (!buffer || capacity < sizeWithTerminator) {
-        if (needed) *needed = sizeWithTerminator;
-        return buffer ? ERROR_MORE_DATA : ERROR_SUCCESS;
-    }
-    std::memcpy(buffer, text, sizeWithTerminator);
-    return ERROR_SUCCESS;
-}
-
-QXINTRFCRESULT DeliverText(const char* text, DWORD sizeWithTerminator, char* buffer, DWORD capacity, DWORD* needed) {
-    return DeliverTextBytes(text, sizeWithTerminator, buffer, capacity, needed) == ERROR_SUCCESS
-               ? QXINTRFC_OK
-               : QXINTRFC_BUFFER_TOO_SMALL;
 }
 
 }  // namespace qx

@@ -19,12 +19,4 @@ QXINTRFCRESULT MakeClassIdText(REFCLSID classId, ClassIdText& out);
 // kComponentRoot\{...} for a class identifier text.
 KeyPath ComponentKeyPath(const ClassIdText& classId);
 
-// Hands a text (`sizeWithTerminator` bytes) to a caller's buffer: a null
-// buffer asks for the size, a small one gets the size and ERROR_MORE_DATA, a
-// large enough one the text (the size variable untouched).
-LONG DeliverTextBytes(const char* text, DWORD sizeWithTerminator, char* buffer, DWORD capacity, DWORD* needed);
-
-// DeliverTextBytes for the path functions: QXINTRFC_BUFFER_TOO_SMALL when small.
-QXINTRFCRESULT DeliverText(const char* text, DWORD sizeWithTerminator, char* buffer, DWORD capacity, DWORD* needed);
-
 }  // namespace qx

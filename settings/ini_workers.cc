@@ -1,6 +1,6 @@
 #include "settings/ini_workers.h"
 
-#include "registry/key_paths.h"
+#include "common/caller_buffer.h"
 
 #include <cstring>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "settings/object_name_search.h"
 
+#include "common/caller_buffer.h"
 #include "common/unique_handle.h"
-#include "registry/key_paths.h"
 #include "registry/registry_workers.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 // Typed property values of components and of their objects, kept in the
 // component registry per client, machine-wide or per user.
+#include "common/caller_buffer.h"
 #include "registry/registry_workers.h"
 #include "settings/settings_paths.h"
 #include "settings/settings_results.h"
