@@ -1,8 +1,8 @@
 #include "bench/device_enumerator_peer.h"
 
-#include "bench/com_ptr.h"
 #include "bench/effect_names.h"
 #include "bench/stopwatch.h"
+#include "common/com_ptr.h"
 
 #include <strmif.h>
 #include <uuids.h>
@@ -29,12 +29,12 @@ struct VariantOwner {
 // The FriendlyNames of the category's first `limit` filters, in the enumerator's order.
 std::vector<std::string> ListFriendlyNames(ICreateDevEnum* enumerator, const CLSID& category, int limit) {
     std::vector<std::string> names;
-    ComPtr<IEnumMoniker> monikers;
+    qx::ComPtr<IEnumMoniker> monikers;
     if (enumerator->CreateClassEnumerator(category, monikers.put(), 0) != S_OK) return names;
     for (int listed = 0; listed < limit; ++listed) {
-        ComPtr<IMoniker> moniker;
+        qx::ComPtr<IMoniker> moniker;
         if (monikers.get()->Next(1, moniker.put(), nullptr) != S_OK) break;
-        ComPtr<IPropertyBag> bag;
+        qx::ComPtr<IPropertyBag> bag;
         if (FAILED(
                 moniker.get()->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(bag.put()))))
             continue;
@@ -123,7 +123,7 @@ int RunDeviceEnumeratorChild(const char* categoryText, const char* countText) {
     CLSID category;
     if (!ParseGuid(categoryText, category)) return 2;
     const int expected = std::atoi(countText);
-    ComPtr<ICreateDevEnum> enumerator;
+    qx::ComPtr<ICreateDevEnum> enumerator;
     if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
                                 reinterpret_cast<void**>(enumerator.put()))))
         return 1;

@@ -1,23 +1,17 @@
 #include "bench/effect_manager_host.h"
 
 #include "EffectManager.h"
+#include "common/com_ptr.h"
 
 #include <memory>
 
 namespace bench {
-namespace {
-
-struct ComponentReleaser {
-    void operator()(ambrel::CComponent* component) const { component->Release(); }
-};
-
-}  // namespace
 
 struct EffectManagerHost::State {
     ambrel::CComponent host{"fxbench"};
     ambrel::ObjectFactoryClass<ambrel::EffectQueryMessage> replies{
         "EffectQueryMessage", "Message", false, 0, 0, "", ""};
-    std::unique_ptr<ambrel::CEffectManager, ComponentReleaser> manager;
+    qx::ComponentPtr<ambrel::CEffectManager> manager;
 };
 
 EffectManagerHost::EffectManagerHost() : state_(new State) {
@@ -51,7 +45,7 @@ bool EffectManagerHost::RequestFilter(const std::string& effectName, const GUID&
     request.SetEffect(effectName, classId);
     std::unique_ptr<ambrel::CMessage> reply(state_->manager->MessageReceiver(&request));
     auto* answer = dynamic_cast<ambrel::CreateEffectFilterMessage*>(reply.get());
-    std::unique_ptr<ambrel::CFilter, ComponentReleaser> filter(answer ? answer->GetFilter() : nullptr);
+    qx::ComponentPtr<ambrel::CFilter> filter(answer ? answer->GetFilter() : nullptr);
     return static_cast<bool>(filter);
 }
 

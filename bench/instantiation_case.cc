@@ -3,8 +3,8 @@
 // a timed block took are given back (QXFreeUnusedLibraries) untimed after it.
 #include "bench/bench_server_registration.h"
 #include "bench/cases.h"
-#include "bench/com_ptr.h"
 #include "bench/comparison.h"
+#include "common/com_ptr.h"
 
 #include "QXServices.h"
 
@@ -17,13 +17,13 @@ void RunInstantiationCase(BenchContext& context) {
     const CLSID& id = server.class_id();
 
     auto createOurs = [&] {
-        ComPtr<IUnknown> object;
+        qx::ComPtr<IUnknown> object;
         return QXCreateInstance(id, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
                                 reinterpret_cast<void**>(object.put())) == QXINTRFC_OK &&
                object;
     };
     auto createByCom = [&] {
-        ComPtr<IUnknown> object;
+        qx::ComPtr<IUnknown> object;
         return SUCCEEDED(CoCreateInstance(id, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
                                           reinterpret_cast<void**>(object.put()))) &&
                object;

@@ -1,6 +1,6 @@
 #include "bench/steady_calls.h"
 
-#include "bench/com_ptr.h"
+#include "common/com_ptr.h"
 
 #include "CQXGlobalMemObj.h"
 #include "QXServices.h"
@@ -135,7 +135,7 @@ std::vector<SteadyCall> SteadyCalls::Calls() {
          [=] { return Ok(QXGetComponentFriendlyName(members_[0], text, sizeof text_, needed)); }, nullptr},
         {"QXCreateInstance + QXFreeUnusedLibraries",
          [=] {
-             ComPtr<IUnknown> made;
+             qx::ComPtr<IUnknown> made;
              return Ok(QXCreateInstance(component, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
                                         reinterpret_cast<void**>(made.put())));
          },

@@ -3,9 +3,10 @@
 // COM and wrapped.
 #include "CEffectManager.h"
 
+#include "common/com_ptr.h"
+#include "common/registry_layout.h"
 #include "common/unique_handle.h"
 #include "effects/filter_module_cache.h"
-#include "common/registry_layout.h"
 #include "registry/key_paths.h"
 #include "registry/registry_workers.h"
 
@@ -19,20 +20,11 @@ using qx::kClassNameValue;
 using qx::kEffectValueCapacity;
 using qx::kFileValue;
 
-struct InterfaceReleaser {
-    void operator()(IBaseFilter* filter) const { filter->Release(); }
-};
-// IUnknown::Release
-using UniqueBaseFilter = qx::UniqueHandle<IBaseFilter*, InterfaceReleaser>;
-
-struct ComponentReleaser {
-    void operator()(CComponent* component) const { component->Release(); }
-};
 // A filter not yet handed to anyone: released if the reply cannot carry it.
-using PendingFilter = std::unique_ptr<CFilter, ComponentReleaser>;
+using PendingFilter = qx::ComponentPtr<CFilter>;
 
 CFilter* CreateDirectShowFilter(const std::string& effectName, const GUID& classId) {
-    UniqueBaseFilter filter;
+    qx::ComPtr<IBaseFilter> filter;
     HRESULT hr = CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                   reinterpret_cast<void**>(filter.put()));
     if (FAILED(hr)) {
@@ -100,10 +92,10 @@ bool CEffectManager::GetFilterClassName(const char* keyPath, char* className) {
 CFilter* CEffectManager::CreateCFilterInstance(const char* keyPath, const char* className) {
     if (!className || !LoadFilter(keyPath)) return nullptr;
     try {
-        CComponent* component = CreateComponent(className);
-        CFilter* filter = dynamic_cast<CFilter*>(component);
         // Nobody else holds the component that is not a filter.
-        if (!filter && component) component->Release();
+        qx::ComponentPtr<CComponent> component(CreateComponent(className));
+        CFilter* filter = dynamic_cast<CFilter*>(component.get());
+        if (filter) component.release();
         return filter;
     } catch (const CExcept&) {
         // The module stays loaded and cached.

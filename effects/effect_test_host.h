@@ -4,6 +4,7 @@
 #pragma once
 
 #include "EffectManager.h"
+#include "common/com_ptr.h"
 #include "common/unique_handle.h"
 #include "testing/registry_sandbox.h"
 
@@ -17,11 +18,8 @@ namespace qxtest {
 // {C1F400A4-3F08-11D3-9F0B-006008039E37}, a stock DirectShow filter of a fresh prefix.
 extern const CLSID kNullRenderer;
 
-struct ComponentReleaser {
-    void operator()(ambrel::CComponent* component) const { component->Release(); }
-};
-using ManagerPtr = std::unique_ptr<ambrel::CEffectManager, ComponentReleaser>;
-using FilterPtr = std::unique_ptr<ambrel::CFilter, ComponentReleaser>;
+using ManagerPtr = qx::ComponentPtr<ambrel::CEffectManager>;
+using FilterPtr = qx::ComponentPtr<ambrel::CFilter>;
 
 class EffectTestHost : public RegistrySandbox {
 protected:

@@ -1,5 +1,6 @@
 // Creating a registered component's object through its own module's class
 // factory, and releasing the modules that no longer serve any object.
+#include "common/com_ptr.h"
 #include "common/unique_handle.h"
 #include "registry/component_file.h"
 #include "registry/loaded_library_list.h"
@@ -8,12 +9,6 @@
 
 namespace qx {
 namespace {
-
-struct ComReleaser {
-    void operator()(IUnknown* object) const { object->Release(); }
-};
-// IUnknown::Release
-using UniqueClassFactory = UniqueHandle<IClassFactory*, ComReleaser>;
 
 using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
 
@@ -41,7 +36,7 @@ extern "C" QXINTRFCRESULT WINAPI QXCreateInstance(REFCLSID classId, IUnknown* ou
     GetClassObject getClassObject = FindGetClassObject(module.get());
     if (!getClassObject) return QXINTRFC_ENTRY_POINT_MISSING;
 
-    UniqueClassFactory factory;
+    ComPtr<IClassFactory> factory;
     HRESULT hr = getClassObject(classId, IID_IClassFactory, reinterpret_cast<void**>(factory.put()));
     if (FAILED(hr)) {
         factory.release();  // a failing module's out-parameter is not ours to release

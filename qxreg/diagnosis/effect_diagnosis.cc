@@ -1,5 +1,6 @@
 #include "qxreg/diagnosis/effect_diagnosis.h"
 
+#include "common/com_ptr.h"
 #include "common/unique_handle.h"
 #include "qxreg/output/result_names.h"
 #include "qxreg/output/system_messages.h"
@@ -54,11 +55,11 @@ std::string DiagnoseDirectShow(const CLSID& classId, const FrameworkRecord& reco
     std::string note;
     if (record.className.ok())
         note = " (its \"Class Name\" is longer than 259 characters, so the effect manager went through COM)";
-    IBaseFilter* filter = nullptr;
-    HRESULT hr =
-        CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, reinterpret_cast<void**>(&filter));
-    if (FAILED(hr) || !filter) return "COM cannot create it as a DirectShow filter: " + HresultText(hr) + note;
-    filter->Release();
+    qx::ComPtr<IBaseFilter> filter;
+    HRESULT hr = CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                  reinterpret_cast<void**>(filter.put()));
+    if (FAILED(hr)) filter.release();  // a failed call promises nothing about the pointer
+    if (!filter) return "COM cannot create it as a DirectShow filter: " + HresultText(hr) + note;
     return "the effect manager made no filter, though COM creates one now" + note;
 }
 

@@ -23,9 +23,9 @@ EffectHost::EffectHost() {
     if (!manager) {
         error_ = object ? "the framework's \"CEffectManager\" is not the effect manager"
                         : "the framework knows no \"CEffectManager\" (is EffectManager.dll loaded?)";
+        // Whatever else was made under that name is released as the component it is.
         if (object) {
-            auto* component = dynamic_cast<ambrel::CComponent*>(object.release());
-            if (component) component->Release();
+            ComponentPtr other(dynamic_cast<ambrel::CComponent*>(object.release()));
         }
         return;
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "EffectManager.h"
+#include "common/com_ptr.h"
 
 #include <memory>
 #include <optional>
@@ -13,11 +14,8 @@
 
 namespace qxreg {
 
-struct ComponentReleaser {
-    void operator()(ambrel::CComponent* component) const { component->Release(); }
-};
-using ComponentPtr = std::unique_ptr<ambrel::CComponent, ComponentReleaser>;
-using FilterPtr = std::unique_ptr<ambrel::CFilter, ComponentReleaser>;
+using ComponentPtr = qx::ComponentPtr<ambrel::CComponent>;
+using FilterPtr = qx::ComponentPtr<ambrel::CFilter>;
 
 struct InstalledEffect {
     std::string name;
