@@ -11,19 +11,20 @@ namespace qx {
 // WritePrivateProfileStringA of one value, of no value (deletes the key) and
 // of no key (deletes the section). Each requires every argument it takes, so a
 // null key or value never turns a write into a deletion.
-LONG WriteIniValue(const char* fileName, const char* section, const char* key, const char* value);
-LONG DeleteIniKey(const char* fileName, const char* section, const char* key);
-LONG DeleteIniSection(const char* fileName, const char* section);
+[[nodiscard]] LONG WriteIniValue(const char* fileName, const char* section, const char* key, const char* value);
+[[nodiscard]] LONG DeleteIniKey(const char* fileName, const char* section, const char* key);
+[[nodiscard]] LONG DeleteIniSection(const char* fileName, const char* section);
 
 // GetPrivateProfileStringA of one value. A null buffer stores the length plus
 // one through `needed`; a smaller capacity stores it too and gives
 // ERROR_MORE_DATA; a large enough buffer gets the text and its terminator.
 // Nothing found (no file, section or key, an empty value) gives ERROR_BADDB.
-LONG ReadIniValue(const char* fileName, const char* section, const char* key, char* buffer, DWORD capacity,
-                  DWORD* needed);
+[[nodiscard]] LONG ReadIniValue(const char* fileName, const char* section, const char* key, char* buffer,
+                                DWORD capacity, DWORD* needed);
 
 // The section's key names in the platform's list form (each name and its
 // zero, one more zero at the end), with the size protocol of ReadIniValue.
-LONG ReadIniKeyNames(const char* fileName, const char* section, char* buffer, DWORD capacity, DWORD* needed);
+[[nodiscard]] LONG ReadIniKeyNames(const char* fileName, const char* section, char* buffer, DWORD capacity,
+                                   DWORD* needed);
 
 }  // namespace qx

@@ -45,8 +45,9 @@ void MoveUserSettings(const ClassIdText& component, const char* mapPath, const c
     if (CopyRegistryKeyTree(HKEY_CURRENT_USER, HKEY_CURRENT_USER, source.c_str(), destination.c_str()) !=
         ERROR_SUCCESS)
         return;
-    DeleteRegistryValue(HKEY_CURRENT_USER, mapPath, objectName);
-    DeleteRegistryKeyTree(HKEY_CURRENT_USER, source.c_str());
+    // Tidying only: the settings are in place under the machine's identifier.
+    static_cast<void>(DeleteRegistryValue(HKEY_CURRENT_USER, mapPath, objectName));
+    static_cast<void>(DeleteRegistryKeyTree(HKEY_CURRENT_USER, source.c_str()));
 }
 
 }  // namespace
@@ -73,7 +74,8 @@ extern "C" QXINTRFCRESULT WINAPI QXGenerateObjectID(REFCLSID classId, const char
         id = userId;
         if (MayWriteEntry(machine) &&
             WriteMapEntry(HKEY_LOCAL_MACHINE, map.c_str(), objectName, id) == ERROR_SUCCESS)
-            DeleteRegistryValue(HKEY_CURRENT_USER, map.c_str(), objectName);
+            // Tidying only: the machine's map now holds the identifier.
+            static_cast<void>(DeleteRegistryValue(HKEY_CURRENT_USER, map.c_str(), objectName));
     }
     if ((machine == ERROR_SUCCESS || user == ERROR_SUCCESS) && !newIdentifier) {
         *objectId = id;
