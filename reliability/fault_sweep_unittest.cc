@@ -793,6 +793,23 @@ Scenario QueueAssignment(FaultSweep&) {
 
 // Outcome: ten times the effects listed plus those listed with their name;
 // -1 for no reply.
+int QueriedEffects(FaultSweep& t) {
+    ambrel::EffectQueryMessage request;
+    std::unique_ptr<ambrel::CMessage> reply(t.manager_->MessageReceiver(&request));
+    auto* effects = dynamic_cast<ambrel::EffectQueryMessage*>(reply.get());
+    if (!effects) return -1;
+    int listed = 0, named = 0;
+    std::string name;
+    GUID id;
+    for (bool more = effects->GetFirstEffect(name, id); more; more = effects->GetNextEffect(name, id)) {
+        ++listed;
+        if (name == "Effect " + GuidText(id)) ++named;
+    }
+    return 10 * listed + named;
+}
+
+// A failure that keeps the listing from being kept (the compare function,
+// the event, the watched key) only makes it read uncached.
 Scenario EffectQuery(FaultSweep& t) {
     Scenario s;
     s.arrange = [&t](FaultSeam&) {
@@ -800,30 +817,37 @@ Scenario EffectQuery(FaultSweep& t) {
         t.manager_ = t.CreateManager();
         ASSERT_NE(t.manager_, nullptr);
     };
-    s.run = [&t] {
-        ambrel::EffectQueryMessage request;
-        std::unique_ptr<ambrel::CMessage> reply(t.manager_->MessageReceiver(&request));
-        auto* effects = dynamic_cast<ambrel::EffectQueryMessage*>(reply.get());
-        if (!effects) return -1;
-        int listed = 0, named = 0;
-        std::string name;
-        GUID id;
-        for (bool more = effects->GetFirstEffect(name, id); more; more = effects->GetNextEffect(name, id)) {
-            ++listed;
-            if (name == "Effect " + GuidText(id)) ++named;
-        }
-        return 10 * listed + named;
-    };
+    s.run = [&t] { return QueriedEffects(t); };
     s.cleanup = [&t] { t.manager_.reset(); };
     s.success = 33;
-    s.expectations = {// Either enumeration failing: no reply.
-                      Nth("RegOpenKeyExA", 1, Always(-1)), Nth("RegOpenKeyExA", 2, Always(-1)),
-                      Every("RegQueryInfoKeyA", Always(-1)), Every("RegEnumKeyExA", Always(-1)),
+    s.expectations = {Every("GetProcAddress", Always(33)), Every("CreateEventA", Always(33)),
+                      // The watched key; then the category below it: no reply.
+                      Nth("RegOpenKeyExA", 1, Always(33)), Nth("RegOpenKeyExA", 2, Always(-1)),
+                      Every("RegEnumKeyExA", Always(-1)),
                       // An entry that does not convert is left out.
                       Every("CLSIDFromString", Always(22)),
                       // A name that cannot be read is an empty name.
-                      Every("StringFromCLSID", Always(32)), Every(kRegistry, Always(32))};
-    s.calls = {"CLSIDFromString", "StringFromCLSID"};
+                      Every(kRegistry, Always(32))};
+    s.calls = {"CLSIDFromString", "CreateEventA", "GetProcAddress"};
+    return s;
+}
+
+// The query again with nothing changed: the kept listing, unless HKLM cannot
+// be opened again to confirm it, which reads it anew.
+Scenario EffectQueryKept(FaultSweep& t) {
+    Scenario s;
+    s.arrange = [&t](FaultSeam&) {
+        AddEffects(3);
+        t.manager_ = t.CreateManager();
+        ASSERT_NE(t.manager_, nullptr);
+        ASSERT_EQ(QueriedEffects(t), 33);
+    };
+    s.run = [&t] { return QueriedEffects(t); };
+    s.cleanup = [&t] { t.manager_.reset(); };
+    s.success = 33;
+    // The only call that can fail is the confirming open.
+    s.expectations = {Every("RegOpenKeyExA", Always(33))};
+    s.calls = {"RegOpenKeyExA"};
     return s;
 }
 
@@ -907,6 +931,7 @@ const Entry kScenarios[] = {
     {"MessageQueue_Copy", "MessageQueue::MessageQueue(const MessageQueue&)", QueueCopy},
     {"MessageQueue_Assignment", "MessageQueue::operator=", QueueAssignment},
     {"CEffectManager_EffectQuery", "CEffectManager::MessageReceiver", EffectQuery},
+    {"CEffectManager_EffectQueryKept", "CEffectManager::MessageReceiver", EffectQueryKept},
     {"CEffectManager_FrameworkFilter", "CEffectManager::MessageReceiver", FrameworkFilter},
     {"CEffectManager_DirectShowFilter", "CEffectManager::MessageReceiver", DirectShowFilter},
 };

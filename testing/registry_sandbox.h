@@ -23,6 +23,9 @@ protected:
     // The real keys that stand in for the two hives (for raw inspection).
     HKEY machine_scratch() const { return machine_.get(); }
     HKEY user_scratch() const { return user_.get(); }
+    // Where the stand-in for HKLM is below the real HKEY_CURRENT_USER, for
+    // another process to reach it.
+    std::string machine_scratch_path() const { return scratch_path_ + "\\HKLM"; }
 
 private:
     std::string scratch_path_;

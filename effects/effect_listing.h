@@ -1,0 +1,31 @@
+// The effect category as the effect manager lists it: one enumeration of the
+// category collects the class identifiers, then each friendly name is read.
+// (The exported QXEnumComponents keeps its count-then-fill protocol; this
+// lister is the effect manager's own and gathers the same entries in one
+// pass, so the category cannot change between a count and a fill.)
+#pragma once
+
+#include "QXServices.h"
+
+#include <string>
+#include <vector>
+
+namespace qx {
+
+// The registry view the effect manager reads effects in: the one the
+// library reads everything in (no KEY_WOW64_* flag).
+constexpr REGSAM kEffectRegistryView = 0;
+
+struct ListedEffect {
+    std::string name;  // empty when it cannot be read
+    CLSID classId;
+};
+
+// Lists "CATEGORY_Effect" of the component registry at
+// `root`\`componentRoot`: the path of the "Component Installed" key below
+// root, or null when root is that key itself; keys are opened
+// in `view` (KEY_WOW64_32KEY, KEY_WOW64_64KEY or 0). ERROR_SUCCESS, or the
+// error that kept the category from being read (then nothing is listed).
+LONG ListEffects(HKEY root, const char* componentRoot, REGSAM view, std::vector<ListedEffect>& effects);
+
+}  // namespace qx

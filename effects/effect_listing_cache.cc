@@ -1,0 +1,143 @@
+#include "effects/effect_listing_cache.h"
+
+#include "common/unique_handle.h"
+#include "common/registry_layout.h"
+
+#include <winternl.h>
+
+#include <memory>
+#include <mutex>
+
+namespace qx {
+namespace effect_listing_cache {
+namespace {
+
+// The notification outlives the thread that asked for it (Windows 8 and
+// later; older systems refuse the flag, and then end the notification with
+// the asking thread, which only costs a rebuild).
+constexpr DWORD kThreadAgnostic = 0x10000000L;
+constexpr DWORD kChanges = REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET;
+
+// NtCompareObjects is not in every system's ntdll (Windows 10 and later):
+// without it no listing is kept.
+using CompareObjectsFunction = NTSTATUS(NTAPI*)(HANDLE, HANDLE);
+
+// One registry view's listing.
+class Listing {
+public:
+    explicit Listing(REGSAM view)
+        : view_(view),
+          compare_(reinterpret_cast<CompareObjectsFunction>(reinterpret_cast<void (*)()>(
+              GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtCompareObjects")))) {}
+
+    LONG List(std::vector<ListedEffect>& effects) {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (kept_ && Unchanged()) {
+            effects = listing_;
+            return ERROR_SUCCESS;
+        }
+        kept_ = false;
+        listing_.clear();
+        // A key deleted while it was being read is read again as it is now.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (!Watch()) break;
+            LONG rc = ListEffects(watched_.get(), nullptr, view_, effects);
+            if (rc == ERROR_SUCCESS) {
+                listing_ = effects;
+                kept_ = true;
+                return rc;
+            }
+            watched_.reset();
+            if (rc != ERROR_KEY_DELETED) return rc;
+        }
+        return ListEffects(HKEY_LOCAL_MACHINE, kComponentRoot, view_, effects);
+    }
+
+private:
+    // Opens "Component Installed" through HKEY_LOCAL_MACHINE and asks to be
+    // told of any change below it, before anything is read.
+    bool Watch() {
+        watched_.reset();
+        if (!compare_) return false;
+        if (!changed_) changed_.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+        if (!changed_ || !ResetEvent(changed_.get())) return false;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kComponentRoot, 0, KEY_READ | view_, watched_.put()) !=
+            ERROR_SUCCESS)
+            return false;
+        LONG rc = RegNotifyChangeKeyValue(watched_.get(), TRUE, kChanges | kThreadAgnostic, changed_.get(), TRUE);
+        if (rc == ERROR_INVALID_PARAMETER)
+            rc = RegNotifyChangeKeyValue(watched_.get(), TRUE, kChanges, changed_.get(), TRUE);
+        if (rc != ERROR_SUCCESS) watched_.reset();
+        return rc == ERROR_SUCCESS;
+    }
+
+    // No notification, and HKEY_LOCAL_MACHINE still leads to the watched key.
+    bool Unchanged() {
+        if (WaitForSingleObject(changed_.get(), 0) != WAIT_TIMEOUT) return false;
+        UniqueHKey now;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kComponentRoot, 0, KEY_READ | view_, now.put()) !=
+            ERROR_SUCCESS)
+            return false;
+        return compare_(now.get(), watched_.get()) == 0;
+    }
+
+    const REGSAM view_;
+    const CompareObjectsFunction compare_;
+    std::mutex lock_;
+    UniqueKernelHandle changed_;
+    UniqueHKey watched_;
+    std::vector<ListedEffect> listing_;
+    bool kept_ = false;
+};
+
+// The listings of the three views, while effect managers live.
+struct Users {
+    std::mutex lock;
+    int count = 0;
+    std::shared_ptr<Listing> listings[3];
+};
+
+Users& TheUsers() {
+    static Users users;
+    return users;
+}
+
+int ViewIndex(REGSAM view) {
+    if (view & KEY_WOW64_32KEY) return 1;
+    if (view & KEY_WOW64_64KEY) return 2;
+    return 0;
+}
+
+}  // namespace
+
+void AddUser() {
+    std::lock_guard<std::mutex> hold(TheUsers().lock);
+    ++TheUsers().count;
+}
+
+void RemoveUser() {
+    // Given back outside the lock: a listing may still be in use by a query
+    // that holds its own reference.
+    std::shared_ptr<Listing> released[3];
+    {
+        std::lock_guard<std::mutex> hold(TheUsers().lock);
+        if (--TheUsers().count > 0) return;
+        for (int i = 0; i < 3; ++i) released[i].swap(TheUsers().listings[i]);
+    }
+}
+
+LONG List(REGSAM view, std::vector<ListedEffect>& effects) {
+    std::shared_ptr<Listing> listing;
+    {
+        std::lock_guard<std::mutex> hold(TheUsers().lock);
+        std::shared_ptr<Listing>& slot = TheUsers().listings[ViewIndex(view)];
+        // Without an effect manager (none is counted) nothing is kept.
+        if (TheUsers().count > 0 && !slot) slot = std::make_shared<Listing>(view);
+        listing = slot;
+    }
+    if (!listing) return ListEffects(HKEY_LOCAL_MACHINE, kComponentRoot, view, effects);
+    return listing->List(effects);
+}
+
+}  // namespace effect_listing_cache
+}  // namespace qx

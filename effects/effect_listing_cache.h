@@ -1,0 +1,33 @@
+// The effect listing, kept per process between effect queries and never
+// stale: before the listing is read, a change notification is set on the
+// "Component Installed" key (its whole subtree, names and values); a later
+// query serves the kept listing only while that notification has not fired
+// and HKEY_LOCAL_MACHINE still leads to the same key (an override of the
+// predefined key, or the key deleted and made again, changes nothing the
+// notification could see). A listing whose key or category is missing is
+// never kept: an empty key can go without a notification.
+//
+// The listing lives while an effect manager does: the first one made starts
+// it, the last one destroyed gives back its key and event. The exported
+// functions never use it.
+#pragma once
+
+#include "effects/effect_listing.h"
+
+#include <vector>
+
+namespace qx {
+
+namespace effect_listing_cache {
+
+// An effect manager made / destroyed.
+void AddUser();
+void RemoveUser();
+
+// ListEffects of the machine's component registry in `view`, from the
+// listing kept for that view when nothing changed since it was read.
+LONG List(REGSAM view, std::vector<ListedEffect>& effects);
+
+}  // namespace effect_listing_cache
+
+}  // namespace qx

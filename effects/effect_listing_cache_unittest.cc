@@ -1,0 +1,173 @@
+// The effect manager's kept listing: a repeated query with nothing changed
+// reads no category, and every change is seen by the next query whoever made
+// it (another process, an override of HKLM, the key deleted and made again).
+// Registry calls are counted through the fault seam.
+#include "effects/effect_test_host.h"
+#include "testing/fault_seam.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qxtest::GuidText;
+using qxtest::NewGuid;
+
+const std::string kRoot = "SOFTWARE\\Lorvane\\Component Installed";
+const std::string kCategory = kRoot + "\\Category\\CATEGORY_Effect";
+
+class KeptEffectListing : public qxtest::EffectTestHost {
+protected:
+    void SetUp() override {
+        EffectTestHost::SetUp();
+        manager_ = CreateManager();
+        ASSERT_NE(manager_, nullptr);
+    }
+    void TearDown() override {
+        manager_.reset();
+        EffectTestHost::TearDown();
+    }
+
+    // "name {id}" of each effect listed, sorted; "no reply" when none came.
+    std::vector<std::string> Query() {
+        ambrel::EffectQueryMessage request;
+        std::unique_ptr<ambrel::CMessage> reply(manager_->MessageReceiver(&request));
+        auto* effects = dynamic_cast<ambrel::EffectQueryMessage*>(reply.get());
+        if (!effects) return {"no reply"};
+        std::vector<std::string> listed;
+        std::string name;
+        GUID id;
+        for (bool more = effects->GetFirstEffect(name, id); more; more = effects->GetNextEffect(name, id))
+            listed.push_back(name + " " + GuidText(id));
+        std::sort(listed.begin(), listed.end());
+        return listed;
+    }
+
+    // The query, and whether it read the category.
+    std::vector<std::string> CountedQuery(bool& readCategory) {
+        qxtest::FaultSeam seam;
+        std::vector<std::string> listed = Query();
+        readCategory = seam.Calls("RegEnumKeyExA") > 0;
+        return listed;
+    }
+
+    // Another process runs reg.exe on the stand-in for HKLM.
+    void RegInOtherProcess(const std::string& arguments) {
+        std::string command = "reg.exe " + arguments;
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        PROCESS_INFORMATION process = {};
+        ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                   &process))
+            << command;
+        qx::UniqueKernelHandle thread(process.hThread), child(process.hProcess);
+        ASSERT_EQ(WaitForSingleObject(child.get(), 60000), WAIT_OBJECT_0) << command;
+        DWORD exitCode = 1;
+        GetExitCodeProcess(child.get(), &exitCode);
+        ASSERT_EQ(exitCode, 0u) << command;
+    }
+    std::string Real(const std::string& path) const {
+        return "\"HKCU\\" + machine_scratch_path() + "\\" + path + "\"";
+    }
+    void AddInOtherProcess(const GUID& id, const std::string& name) {
+        RegInOtherProcess("add " + Real(kCategory + "\\" + GuidText(id)) + " /f");
+        RegInOtherProcess("add " + Real(kRoot + "\\" + GuidText(id)) + " /ve /d \"" + name + "\" /f");
+    }
+
+    static std::string Listed(const GUID& id, const std::string& name) { return name + " " + GuidText(id); }
+
+    qxtest::ManagerPtr manager_;
+};
+
+TEST_F(KeptEffectListing, RepeatedQueryReadsNothingAgainUntilAnotherProcessChangesTheEffects) {
+    const GUID echo = NewGuid(), blur = NewGuid(), fade = NewGuid();
+    AddEffect(echo, "Echo");
+    AddEffect(blur, "Blur");
+    bool read = false;
+    std::vector<std::string> expected = {Listed(blur, "Blur"), Listed(echo, "Echo")};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(CountedQuery(read), expected);
+    EXPECT_TRUE(read) << "the first query reads the category";
+    EXPECT_EQ(CountedQuery(read), expected);
+    EXPECT_FALSE(read) << "nothing changed: the kept listing answers";
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::vector<std::string> expected;
+    } steps[] = {
+        {"a name changed", [&] { RegInOtherProcess("add " + Real(kRoot + "\\" + GuidText(echo)) + " /ve /d Echo2 /f"); },
+         {Listed(blur, "Blur"), Listed(echo, "Echo2")}},
+        {"an effect added", [&] { AddInOtherProcess(fade, "Fade"); },
+         {Listed(blur, "Blur"), Listed(echo, "Echo2"), Listed(fade, "Fade")}},
+        {"an effect removed",
+         [&] {
+             RegInOtherProcess("delete " + Real(kCategory + "\\" + GuidText(blur)) + " /f");
+             RegInOtherProcess("delete " + Real(kRoot + "\\" + GuidText(blur)) + " /f");
+         },
+         {Listed(echo, "Echo2"), Listed(fade, "Fade")}},
+        {"a name removed", [&] { RegInOtherProcess("delete " + Real(kRoot + "\\" + GuidText(fade)) + " /ve /f"); },
+         {Listed(echo, "Echo2"), Listed(fade, "")}},
+        {"the category removed", [&] { RegInOtherProcess("delete " + Real(kCategory) + " /f"); }, {"no reply"}},
+    };
+    for (Step& step : steps) {
+        step.change();
+        std::sort(step.expected.begin(), step.expected.end());
+        EXPECT_EQ(Query(), step.expected) << step.what;
+        if (step.expected != std::vector<std::string>{"no reply"}) {
+            EXPECT_EQ(CountedQuery(read), step.expected) << step.what;
+            EXPECT_FALSE(read) << step.what << ": kept again after the change";
+        }
+    }
+}
+
+TEST_F(KeptEffectListing, OverrideOfTheMachineKeyIsSeenAndUndone) {
+    const GUID echo = NewGuid(), blur = NewGuid();
+    AddEffect(echo, "Echo");
+    const std::vector<std::string> here = {Listed(echo, "Echo")};
+    EXPECT_EQ(Query(), here);
+
+    // Another stand-in for HKLM, with other effects: no notification of the
+    // first one fires, yet HKLM now means another key.
+    qx::UniqueHKey other;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Elsewhere", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, other.put(),
+                              nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegOverridePredefKey(HKEY_LOCAL_MACHINE, other.get()), ERROR_SUCCESS);
+    EXPECT_EQ(Query(), std::vector<std::string>{"no reply"}) << "the other key has no effects yet";
+    AddEffect(blur, "Blur");
+    EXPECT_EQ(Query(), std::vector<std::string>{Listed(blur, "Blur")});
+
+    ASSERT_EQ(RegOverridePredefKey(HKEY_LOCAL_MACHINE, machine_scratch()), ERROR_SUCCESS);
+    bool read = false;
+    EXPECT_EQ(CountedQuery(read), here);
+    EXPECT_TRUE(read);
+}
+
+TEST_F(KeptEffectListing, KeyDeletedAndMadeAgainIsReadAgain) {
+    const GUID echo = NewGuid(), blur = NewGuid();
+    AddEffect(echo, "Echo");
+    EXPECT_EQ(Query(), std::vector<std::string>{Listed(echo, "Echo")});
+
+    RegInOtherProcess("delete " + Real(kRoot) + " /f");
+    EXPECT_EQ(Query(), std::vector<std::string>{"no reply"});
+    AddInOtherProcess(blur, "Blur");
+    EXPECT_EQ(Query(), std::vector<std::string>{Listed(blur, "Blur")});
+
+    // An empty "Component Installed" is no category: it is not kept, so the
+    // key going (which notifies nobody while it is empty) and coming back
+    // with effects is seen.
+    RegInOtherProcess("delete " + Real(kRoot) + " /f");
+    RegInOtherProcess("add " + Real(kRoot) + " /f");
+    EXPECT_EQ(Query(), std::vector<std::string>{"no reply"});
+    RegInOtherProcess("delete " + Real(kRoot) + " /f");
+    AddInOtherProcess(echo, "Echo");
+    EXPECT_EQ(Query(), std::vector<std::string>{Listed(echo, "Echo")});
+}
+
+}  // namespace
