@@ -4,6 +4,7 @@
 // Registry calls are counted through the fault seam.
 #include "effects/effect_test_host.h"
 #include "testing/fault_seam.h"
+#include "testing/registry_layout_literals.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,8 @@ namespace {
 using qxtest::GuidText;
 using qxtest::NewGuid;
 
-const std::string kRoot = "SOFTWARE\\Lorvane\\Component Installed";
-const std::string kCategory = kRoot + "\\Category\\CATEGORY_Effect";
+const std::string kRoot = qxtest::kComponentRoot;
+const std::string kCategory = qxtest::kCategoryRoot + "\\" + qxtest::kEffectCategory;
 
 class KeptEffectListing : public qxtest::EffectTestHost {
 protected:
