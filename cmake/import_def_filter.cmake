@@ -4,6 +4,7 @@
 # name), everything else stays as it is.
 #
 # usage: cmake -DIN=exports.def -DOUT=import.def -P import_def_filter.cmake
+cmake_minimum_required(VERSION 3.20)
 file(STRINGS ${IN} lines)
 set(text "")
 foreach(line IN LISTS lines)

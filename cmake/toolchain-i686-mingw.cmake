@@ -13,4 +13,6 @@ set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_PREFIX})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# Packages are found in the sysroot and under CMAKE_PREFIX_PATH as well, so a
+# host or module finds an installed EffectManager package wherever it lies.
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)

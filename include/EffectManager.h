@@ -4,7 +4,7 @@
  * effect manager component and the framework's exception family.
  *
  * Compile with -I include -I effects/framework and link libEffectManager.dll.a,
- * libVemCore.vem.a and libVemGrph.vem.a from build/bin.
+ * libVemCore.dll.a and libVemGrph.dll.a from build/bin.
  */
 #ifndef EFFECTMANAGER_H
 #define EFFECTMANAGER_H

@@ -1,13 +1,16 @@
 // Sample effect "Sample Echo": a framework filter that mixes in a delayed
 // copy of its samples. Loading the module makes the class known to the
 // framework under "CSampleEchoFilter"; DllRegisterServer installs it as an effect.
-#include "EffectManager.h"
-#include "samples/common/sample_module.h"
+#include <EffectManager.h>
+#include <EffectModule.h>
 
 #include <cstddef>
 #include <vector>
 
 namespace {
+
+// {7C4B7153-5222-40EB-90E8-88F1B59C7071}
+const CLSID kSampleEcho = {0x7C4B7153, 0x5222, 0x40EB, {0x90, 0xE8, 0x88, 0xF1, 0xB5, 0x9C, 0x70, 0x71}};
 
 class CSampleEchoFilter : public ambrel::CFilter {
 public:
@@ -36,10 +39,8 @@ ambrel::ObjectFactoryClass<CSampleEchoFilter> g_factory("CSampleEchoFilter", "Co
 
 }  // namespace
 
-namespace samples {
+STDAPI DllRegisterServer() {
+    return effectmanager::RegisterFrameworkEffect(kSampleEcho, "Sample Echo", "CSampleEchoFilter");
+}
 
-// {7C4B7153-5222-40EB-90E8-88F1B59C7071}
-const SampleEffect kThisSample = {
-    {0x7C4B7153, 0x5222, 0x40EB, {0x90, 0xE8, 0x88, 0xF1, 0xB5, 0x9C, 0x70, 0x71}}, "Sample Echo", "CSampleEchoFilter"};
-
-}  // namespace samples
+STDAPI DllUnregisterServer() { return effectmanager::UnregisterEffect(kSampleEcho); }

@@ -1,15 +1,22 @@
 // Sample effect "Sample Gain": a framework filter that scales its samples.
-// Loading the module makes the class known to the framework under
-// "CSampleGainFilter"; DllRegisterServer installs it as an effect.
-#include "EffectManager.h"
-#include "samples/common/sample_module.h"
+//
+// Everything an effect module holds, in one file: the filter class, the
+// factory that makes it known to the framework under "CSampleGainFilter"
+// while the module is loaded, and the two entry points that install and
+// remove the effect ("qxreg regserver", regsvr32).
+#include <EffectManager.h>
+#include <EffectModule.h>
 
 #include <cstddef>
 
 namespace {
 
+// {2537D376-4B38-429F-B851-04F0AB3E9807}: the effect's identity, never changed.
+const CLSID kSampleGain = {0x2537D376, 0x4B38, 0x429F, {0xB8, 0x51, 0x04, 0xF0, 0xAB, 0x3E, 0x98, 0x07}};
+
 class CSampleGainFilter : public ambrel::CFilter {
 public:
+    // CComponent is a virtual base of CFilter: the most derived class names it.
     CSampleGainFilter() : ambrel::CComponent("CSampleGainFilter") {}
 
     void SetGain(float gain) { gain_ = gain; }
@@ -21,17 +28,16 @@ private:
     float gain_ = 1.0f;
 };
 
-// Known to the framework while the module is loaded.
+// Known to the framework from the module's load to its unload.
 ambrel::ObjectFactoryClass<CSampleGainFilter> g_factory("CSampleGainFilter", "Component", false, 0, 0,
                                                         "Scales the signal by a constant gain",
                                                         "Sample effect of the Ambrel effect manager");
 
 }  // namespace
 
-namespace samples {
+// The library's result codes, passed on unchanged (0 success).
+STDAPI DllRegisterServer() {
+    return effectmanager::RegisterFrameworkEffect(kSampleGain, "Sample Gain", "CSampleGainFilter");
+}
 
-// {2537D376-4B38-429F-B851-04F0AB3E9807}
-const SampleEffect kThisSample = {
-    {0x2537D376, 0x4B38, 0x429F, {0xB8, 0x51, 0x04, 0xF0, 0xAB, 0x3E, 0x98, 0x07}}, "Sample Gain", "CSampleGainFilter"};
-
-}  // namespace samples
+STDAPI DllUnregisterServer() { return effectmanager::UnregisterEffect(kSampleGain); }
