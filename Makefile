@@ -25,16 +25,26 @@ test: configure
 	$(SESSION) sh -c 'cmake --build $(BUILD) -j $(JOBS) && ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --timeout 300'
 
 # The benchmark against the raw platform; the table also goes to build/bench.csv.
+# The load case loads the library as installed (stripped), from build/bench-install.
+BENCH_INSTALL := $(BUILD)/bench-install
+
 bench: build
+	@rm -rf $(BENCH_INSTALL)
+	cmake --install $(BUILD) --prefix $(BENCH_INSTALL) >/dev/null
+	cmake --install $(BUILD) --prefix $(BENCH_INSTALL) --component fxbench_load >/dev/null
 	$(SESSION) $(BUILD)/wine-run $(BUILD)/bin/fxbench.exe
 
 # A fresh prefix of its own: two sample effects, the platform's Null Renderer
 # as a DirectShow effect and the library registered, then what qxreg sees.
+# It runs what is shipped: the installed (stripped) tree and the samples.
 DEMO_PREFIX := $(BUILD)/demo-prefix
+DEMO_INSTALL := $(BUILD)/demo-install
 
 demo: build
-	@rm -rf $(DEMO_PREFIX)
-	@sh tools/wine-session.sh $(DEMO_PREFIX) sh $(CURDIR)/samples/run_demo.sh $(BUILD)/bin
+	@rm -rf $(DEMO_PREFIX) $(DEMO_INSTALL)
+	@cmake --install $(BUILD) --prefix $(DEMO_INSTALL) >/dev/null
+	@cmake --install $(BUILD) --prefix $(DEMO_INSTALL) --component demo >/dev/null
+	@sh tools/wine-session.sh $(DEMO_PREFIX) sh $(CURDIR)/samples/run_demo.sh $(DEMO_INSTALL)/bin
 
 clean:
 	rm -rf $(BUILD)

@@ -4,6 +4,8 @@
 #include "bench/registry_isolation.h"
 #include "bench/report.h"
 
+#include <string>
+
 namespace bench {
 
 struct Scale {
@@ -16,6 +18,8 @@ struct BenchContext {
     Scale scale;
     Report& report;
     RegistryIsolation& isolation;
+    // The installed tree's bin folder (Windows path), for the load case.
+    std::string installed_bin;
 };
 
 }  // namespace bench

@@ -11,5 +11,6 @@ void RunInstantiationCase(BenchContext& context);
 void RunTreeCases(BenchContext& context);
 void RunEffectQueryCases(BenchContext& context);
 void RunSteadinessCases(BenchContext& context);
+void RunLoadCase(BenchContext& context);
 
 }  // namespace bench

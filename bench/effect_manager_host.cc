@@ -14,12 +14,16 @@ struct EffectManagerHost::State {
     qx::ComponentPtr<ambrel::CEffectManager> manager;
 };
 
-EffectManagerHost::EffectManagerHost() : state_(new State) {
+EffectManagerHost::EffectManagerHost() : state_(new State) { Restart(); }
+
+bool EffectManagerHost::Restart() {
+    state_->manager.reset();
     std::unique_ptr<ambrel::CBaseObject> object(state_->host.CreateObject("CEffectManager"));
     if (auto* manager = dynamic_cast<ambrel::CEffectManager*>(object.get())) {
         object.release();
         state_->manager.reset(manager);
     }
+    return ok();
 }
 
 EffectManagerHost::~EffectManagerHost() = default;

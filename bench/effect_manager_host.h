@@ -22,6 +22,9 @@ public:
 
     // False when the framework gave no effect manager.
     bool ok() const;
+    // A new effect manager in place of the old one. With no other manager
+    // alive, its first query starts from nothing kept.
+    bool Restart();
     // One EffectQueryMessage; the reply's names in order when `names` is
     // given. False when no reply came.
     bool Query(std::vector<std::string>* names);

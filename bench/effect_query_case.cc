@@ -1,20 +1,25 @@
 // An EffectQueryMessage answered by the effect manager with N effects
-// registered, against the hand-written platform calls of the same query and
-// against the System Device Enumerator listing a category of N filters (in a
-// child process: see device_enumerator_peer.h).
+// registered, three ways: a first query (a new effect manager, nothing kept),
+// a query repeated with nothing changed (the kept listing), and the query
+// right after another process changed an effect's name. Against the
+// hand-written two-pass platform calls of the same query and the System
+// Device Enumerator listing a category of N filters (in a child process: see
+// device_enumerator_peer.h).
 //
 // Each N has hives of its own, and every round measures all sizes and sides
-// in turn (switching hives untimed), so the scaling ratio compares times
-// taken side by side, not minutes apart on a machine whose load moves.
-// Within a size, an untimed query comes first and ours and the baseline
+// in turn (switching hives untimed), so the ratios compare times taken side
+// by side, not minutes apart on a machine whose load moves. Within a size,
+// an untimed query comes first and the first query and the baseline
 // alternate in going next, so neither side always meets the same state of
 // the machine (a cold hive, the wake after a child process).
 #include "bench/cases.h"
+#include "bench/child_output.h"
 #include "bench/comparison.h"
 #include "bench/device_enumerator_peer.h"
 #include "bench/effect_manager_host.h"
 #include "bench/effect_names.h"
 #include "bench/effect_query_baseline.h"
+#include "bench/stopwatch.h"
 
 #include "QXServices.h"
 
@@ -56,6 +61,16 @@ bool ListsAgree(EffectManagerHost& host, int effects) {
 
 std::string Label(const char* what, int effects) { return std::string(what) + " N=" + std::to_string(effects); }
 
+// Another process (the platform's reg.exe) gives effect 0 a new name.
+bool RenameInOtherProcess(const Size& size, const std::string& name) {
+    const std::string key = "HKCU\\" + size.hives.machine_path + "\\SOFTWARE\\Lorvane\\Component Installed\\" +
+                            GuidText(EffectClassId(0));
+    return RunChild("reg.exe add \"" + key + "\" /ve /d \"" + name + "\" /f", nullptr);
+}
+
+// Sides of a size, in the order of the times kept for it.
+enum Side { kFirst, kBaseline, kPeer, kKept, kAfterChange, kSides };
+
 }  // namespace
 
 void RunEffectQueryCases(BenchContext& context) {
@@ -75,60 +90,99 @@ void RunEffectQueryCases(BenchContext& context) {
         if (!ListsAgree(host, size.effects)) return context.report.AddFailure(name, "the lists differ");
     }
 
-    // Per size: ours, the baseline, the device enumerator.
-    std::vector<std::vector<std::vector<double>>> times(sizes.size(), std::vector<std::vector<double>>(3));
-    bool peerListed = true;
+    std::vector<std::vector<std::vector<double>>> times(sizes.size(), std::vector<std::vector<double>>(kSides));
+    bool peerListed = true, changesSeen = true;
     for (int round = 0; round < rounds; ++round) {
         for (std::size_t k = 0; k < sizes.size(); ++k) {
-            Size& size = sizes[(k + round) % sizes.size()];
-            auto& sizeTimes = times[(k + round) % sizes.size()];
+            const std::size_t index = (k + round) % sizes.size();
+            Size& size = sizes[index];
+            auto& sizeTimes = times[index];
             if (!context.isolation.Use(size.hives)) return context.report.AddFailure("effect query", "hives lost");
             // Small queries are timed several at a time.
             const int calls = std::max(1, 500 / size.effects);
             // Untimed, so that neither timed side meets the hive cold.
             std::vector<ListedEffect> warm;
             HandWrittenEffectQuery(warm);
-            const TimedBlock sides[3] = {
-                Timed([&] { host.Query(nullptr); }),
+            const TimedBlock sides[2] = {
+                // A new effect manager each time (made untimed), the only one alive.
+                [&](int count) {
+                    double elapsed = 0;
+                    for (int i = 0; i < count; ++i) {
+                        host.Restart();
+                        Stopwatch watch;
+                        host.Query(nullptr);
+                        elapsed += watch.ElapsedMicroseconds();
+                    }
+                    return elapsed;
+                },
                 Timed([] {
                     std::vector<ListedEffect> effects;
                     HandWrittenEffectQuery(effects);
                 }),
-                [&](int) {
-                    const double elapsed = TimeListingInChild(*size.peer);
-                    if (elapsed < 0) peerListed = false;
-                    return elapsed;
-                },
             };
-            // Ours and the baseline take turns at going first, more turns for
-            // the short queries; the device enumerator, which starts a
-            // process, comes after both.
+            // The first query and the baseline take turns at going first,
+            // more turns for the short queries; the device enumerator, which
+            // starts a process, comes after both.
             const int turns = size.effects >= 10000 ? 2 : size.effects >= 1000 ? 4 : 10;
             for (int turn = 0; turn < turns; ++turn) {
                 const int first = (round + turn) % 2, second = 1 - first;
                 sizeTimes[first].push_back(sides[first](calls) / calls);
                 sizeTimes[second].push_back(sides[second](calls) / calls);
             }
-            sizeTimes[2].push_back(sides[2](1));
+
+            // The manager of the last first query keeps its listing: repeated
+            // queries with nothing changed.
+            host.Query(nullptr);
+            const int keptCalls = std::max(3, 20000 / size.effects);
+            sizeTimes[kKept].push_back(Timed([&] { host.Query(nullptr); })(keptCalls) / keptCalls);
+
+            // Another process renames effect 0; the next query must show it.
+            const std::string renamed = EffectName(0) + (round % 2 ? "" : " renamed");
+            if (RenameInOtherProcess(size, renamed)) {
+                std::vector<std::string> names;
+                Stopwatch watch;
+                host.Query(&names);
+                sizeTimes[kAfterChange].push_back(watch.ElapsedMicroseconds());
+                if (std::find(names.begin(), names.end(), renamed) == names.end()) changesSeen = false;
+            } else {
+                changesSeen = false;
+            }
+
+            const double elapsed = TimeListingInChild(*size.peer);
+            if (elapsed < 0) peerListed = false;
+            sizeTimes[kPeer].push_back(elapsed);
         }
     }
-    std::vector<double> t;
-    for (auto& sizeTimes : times)
-        for (auto& sideTimes : sizeTimes) t.push_back(Median(sideTimes));
+    std::vector<std::vector<double>> t(sizes.size(), std::vector<double>(kSides));
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+        for (int side = 0; side < kSides; ++side) t[i][side] = Median(times[i][side]);
 
     for (std::size_t i = 0; i < sizes.size(); ++i) {
-        const double ours = t[3 * i], baseline = t[3 * i + 1], peer = t[3 * i + 2];
-        context.report.AddRatio(Label("effect query", sizes[i].effects), ours, baseline, 1.10);
-        if (peerListed)
-            context.report.AddRatio(Label("effect query vs device enumerator", sizes[i].effects), ours, peer, 0.70);
-        else
-            context.report.AddFailure(Label("effect query vs device enumerator", sizes[i].effects),
+        const int n = sizes[i].effects;
+        context.report.AddRatio(Label("effect query first", n), t[i][kFirst], t[i][kBaseline], 0.85);
+        if (peerListed) {
+            context.report.AddRatio(Label("effect query first vs device enumerator", n), t[i][kFirst], t[i][kPeer],
+                                    0.55);
+            const std::string kept = Label("effect query kept vs device enumerator", n);
+            if (n >= 1000)
+                context.report.AddRatio(kept, t[i][kKept], t[i][kPeer], 0.01);
+            else
+                context.report.AddInformational(kept, t[i][kKept], t[i][kPeer], "targets from N=1000");
+        } else {
+            context.report.AddFailure(Label("effect query vs device enumerator", n),
                                       "the device enumerator did not list the filters");
+        }
+        if (changesSeen)
+            context.report.AddRatio(Label("effect query after another process's change vs first", n),
+                                    t[i][kAfterChange], t[i][kFirst], 1.00);
+        else
+            context.report.AddFailure(Label("effect query after another process's change", n),
+                                      "a change was not made or not seen");
     }
     const std::size_t last = sizes.size() - 1;
-    context.report.AddRatio("effect query scaling t(" + std::to_string(sizes[last].effects) + ")/t(" +
+    context.report.AddRatio("effect query first scaling t(" + std::to_string(sizes[last].effects) + ")/t(" +
                                 std::to_string(sizes[last - 1].effects) + ")",
-                            t[3 * last], t[3 * (last - 1)], 11.0);
+                            t[last][kFirst], t[last - 1][kFirst], 11.0);
 }
 
 }  // namespace bench

@@ -1,10 +1,11 @@
 // fxbench: our services against the raw platform, in one process.
-//   fxbench [--smoke] [--only CASE]... [--csv PATH]
+//   fxbench [--smoke] [--only CASE]... [--csv PATH] [--installed BIN]
 // --smoke runs every case with minimal repetitions (a check that the run
 // works, not a measurement); --only runs the named cases alone (registry,
-// ini, instantiation, tree, effects, steadiness). The rows also go to PATH,
-// by default bench.csv in the folder above the executable's (build/ for
-// build/bin/fxbench.exe).
+// ini, instantiation, tree, effects, steadiness, load). The rows also go to
+// PATH, by default bench.csv in the folder above the executable's (build/ for
+// build/bin/fxbench.exe). BIN is the installed tree's bin folder that the load
+// case loads from, by default bench-install\bin beside that folder's bin.
 #include "bench/cases.h"
 #include "bench/device_enumerator_peer.h"
 #include "bench/registry_isolation.h"
@@ -21,17 +22,18 @@
 
 namespace {
 
-std::string DefaultCsvPath() {
+// The folder above the executable's folder, with `below` appended.
+std::string BesideBin(const char* below, const char* otherwise) {
     char path[MAX_PATH];
     DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return "bench.csv";
+    if (length == 0 || length >= MAX_PATH) return otherwise;
     std::string text(path, length);
     for (int i = 0; i < 2; ++i) {
         const std::size_t slash = text.find_last_of("\\/");
-        if (slash == std::string::npos) return "bench.csv";
+        if (slash == std::string::npos) return otherwise;
         text.erase(slash);
     }
-    return text + "\\bench.csv";
+    return text + below;
 }
 
 struct ComApartment {
@@ -49,6 +51,7 @@ const Case kCases[] = {
     {"registry", bench::RunRegistryReadCase},       {"ini", bench::RunIniReadCases},
     {"instantiation", bench::RunInstantiationCase}, {"tree", bench::RunTreeCases},
     {"effects", bench::RunEffectQueryCases},        {"steadiness", bench::RunSteadinessCases},
+    {"load", bench::RunLoadCase},
 };
 
 }  // namespace
@@ -64,16 +67,19 @@ int main(int argc, char** argv) {
 
     bench::Scale scale;
     std::set<std::string> only;
-    std::string csv = DefaultCsvPath();
+    std::string csv = BesideBin("\\bench.csv", "bench.csv");
+    std::string installed = BesideBin("\\bench-install\\bin", "bench-install\\bin");
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--smoke")) {
             scale.smoke = true;
         } else if (!std::strcmp(argv[i], "--csv") && i + 1 < argc) {
             csv = argv[++i];
+        } else if (!std::strcmp(argv[i], "--installed") && i + 1 < argc) {
+            installed = argv[++i];
         } else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) {
             only.insert(argv[++i]);
         } else {
-            std::fprintf(stderr, "usage: fxbench [--smoke] [--only CASE]... [--csv PATH]\n");
+            std::fprintf(stderr, "usage: fxbench [--smoke] [--only CASE]... [--csv PATH] [--installed BIN]\n");
             return 2;
         }
     }
@@ -90,7 +96,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "fxbench: cannot isolate the registry\n");
             return 1;
         }
-        bench::BenchContext context{scale, report, isolation};
+        bench::BenchContext context{scale, report, isolation, installed};
         std::printf("fxbench%s\n", scale.smoke ? " (smoke run: minimal repetitions, figures not meaningful)" : "");
         // Each case starts from empty hives.
         for (const Case& c : kCases) {

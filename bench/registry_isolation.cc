@@ -72,6 +72,7 @@ bool RegistryIsolation::MakeHives(Hives& hives) {
     if (!run_key_) return false;
     ++generation_;
     const std::string machine = "HKLM " + std::to_string(generation_), user = "HKCU " + std::to_string(generation_);
+    hives.machine_path = std::string(kBenchRoot) + "\\" + run_path_ + "\\" + machine;
     return CreateKey(run_key_.get(), machine.c_str(), hives.machine) == ERROR_SUCCESS &&
            CreateKey(run_key_.get(), user.c_str(), hives.user) == ERROR_SUCCESS;
 }

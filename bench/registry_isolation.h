@@ -27,6 +27,9 @@ public:
     struct Hives {
         qx::UniqueHKey machine;
         qx::UniqueHKey user;
+        // The stand-in for HKLM below the real HKEY_CURRENT_USER, for another
+        // process to reach it.
+        std::string machine_path;
     };
     // New, empty hives below the run's key (removed with it at the end).
     bool MakeHives(Hives& hives);
