@@ -137,8 +137,11 @@ void RunEffectQueryCases(BenchContext& context) {
             sizeTimes[kKept].push_back(Timed([&] { host.Query(nullptr); })(keptCalls) / keptCalls);
 
             // Another process renames effect 0; the next query must show it.
+            // The wineserver is left a moment to finish with the ended child,
+            // whose clean-up would otherwise be timed with the query.
             const std::string renamed = EffectName(0) + (round % 2 ? "" : " renamed");
             if (RenameInOtherProcess(size, renamed)) {
+                Sleep(100);
                 std::vector<std::string> names;
                 Stopwatch watch;
                 host.Query(&names);
