@@ -34,7 +34,8 @@ foreach(runtime ${QX_RUNTIME_DLLS})
 endforeach()
 
 foreach(t SampleGainFilter SampleEchoFilter)
-    install(TARGETS ${t} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT demo EXCLUDE_FROM_ALL)
+    install(TARGETS ${t} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} LIBRARY DESTINATION ${CMAKE_INSTALL_BINDIR}
+            COMPONENT demo EXCLUDE_FROM_ALL)
     qx_install_stripped($<TARGET_FILE_NAME:${t}> demo)
 endforeach()
 
