@@ -1,7 +1,7 @@
 #include "effects/effect_listing.h"
 
 #include "common/unique_handle.h"
-#include "registry/component_discovery.h"
+#include "registry/category_entry.h"
 #include "common/registry_layout.h"
 #include "registry/bounded_text.h"
 
@@ -15,11 +15,6 @@ KeyPath Below(const char* componentRoot) {
     KeyPath path;
     if (componentRoot) path.Append(componentRoot).Append("\\");
     return path;
-}
-
-// Which category entries name a class: the rule QXEnumComponents applies.
-bool ClassIdOfEntry(const char* name, DWORD /*length*/, CLSID& classId) {
-    return ConvertStringToCLSID(name, classId) == QXINTRFC_OK;
 }
 
 // An effect whose name cannot be read (no key, no default value, denied, too
@@ -59,19 +54,20 @@ LONG ListEffects(HKEY root, const char* componentRoot, REGSAM view, std::vector<
         UniqueHKey category;
         LONG rc = RegOpenKeyExA(root, path.c_str(), 0, KEY_READ | view, category.put());
         if (rc != ERROR_SUCCESS) return rc;
-        char name[1025];
+        wchar_t name[1025];
         for (DWORD index = 0;; ++index) {
-            DWORD length = sizeof name;
-            rc = RegEnumKeyExA(category.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr);
+            DWORD length = static_cast<DWORD>(sizeof name / sizeof name[0]);
+            rc = RegEnumKeyExW(category.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr);
             if (rc == ERROR_NO_MORE_ITEMS) break;
             if (rc != ERROR_SUCCESS) {
                 effects.clear();
                 return rc;
             }
             CLSID classId;
-            if (!ClassIdOfEntry(name, length, classId)) continue;
+            // The rule QXEnumComponents applies; an accepted name is plain ASCII.
+            if (!ClassIdOfCategoryEntry(name, length, classId)) continue;
             effects.push_back(ListedEffect{std::string(), classId});
-            entries.emplace_back(name);
+            entries.emplace_back(name, name + length);
         }
     }
     for (std::size_t i = 0; i < effects.size(); ++i) effects[i].name = FriendlyName(root, componentRoot, view, entries[i].c_str());

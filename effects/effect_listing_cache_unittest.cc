@@ -4,6 +4,7 @@
 // Registry calls are counted through the fault seam.
 #include "effects/effect_test_host.h"
 #include "testing/fault_seam.h"
+#include "testing/native_keys.h"
 #include "testing/registry_layout_literals.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ protected:
     std::vector<std::string> CountedQuery(bool& readCategory) {
         qxtest::FaultSeam seam;
         std::vector<std::string> listed = Query();
-        readCategory = seam.Calls("RegEnumKeyExA") > 0;
+        readCategory = seam.Calls("RegEnumKeyExW") > 0;
         return listed;
     }
 
@@ -169,6 +170,26 @@ TEST_F(KeptEffectListing, KeyDeletedAndMadeAgainIsReadAgain) {
     RegInOtherProcess("delete " + Real(kRoot) + " /f");
     AddInOtherProcess(echo, "Echo");
     EXPECT_EQ(Query(), std::vector<std::string>{Listed(echo, "Echo")});
+}
+
+// Entries made with the native calls that the 8-bit enumeration spells as
+// the effect's own entry: "{...}\0junk" and one with a full-width letter.
+// Either beside the real entry would list the effect twice.
+TEST_F(KeptEffectListing, EntryThatOnlySpellsLikeAnEffectIsNotListed) {
+    std::string text = GuidText(NewGuid());
+    text[1] = 'A';
+    const std::wstring wide(text.begin(), text.end());
+    GUID echo;
+    ASSERT_EQ(IIDFromString(wide.c_str(), &echo), S_OK);
+    AddEffect(echo, "Echo");
+    std::wstring fullWidth = wide;
+    fullWidth[1] = L'\xFF21';  // FULLWIDTH LATIN CAPITAL LETTER A
+    const std::wstring names[] = {wide + std::wstring(1, L'\0') + L"junk", fullWidth};
+    for (const std::wstring& name : names) {
+        qxtest::NativeKeys native;
+        ASSERT_TRUE(native.Key(HKEY_LOCAL_MACHINE, kCategory, name));
+        EXPECT_EQ(Query(), std::vector<std::string>{Listed(echo, "Echo")}) << name.size() << " characters";
+    }
 }
 
 }  // namespace

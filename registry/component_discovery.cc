@@ -1,11 +1,11 @@
-#include "registry/component_discovery.h"
+// Which components a category holds, and what a component is called.
+#include "QXServices.h"
 
 #include "common/unique_handle.h"
+#include "registry/category_entry.h"
 #include "registry/key_paths.h"
 #include "registry/registry_workers.h"
 #include "registry/result_codes.h"
-
-#include <cstring>
 
 namespace qx {
 namespace {
@@ -16,21 +16,7 @@ constexpr ResultTable kEnumResults = MakeTable(QXINTRFC_NOT_FOUND, QXINTRFC_NOT_
 constexpr ResultTable kFriendlyNameResults =
     MakeTable(QXINTRFC_BUFFER_TOO_SMALL, QXINTRFC_ACCESS_DENIED, QXINTRFC_NOT_FOUND);
 
-constexpr std::size_t kClassIdTextLength = 38;
-
 }  // namespace
-
-QXINTRFCRESULT ConvertStringToCLSID(const char* text, CLSID& classId) {
-    if (!text || std::strlen(text) != kClassIdTextLength || text[0] != '{' || text[kClassIdTextLength - 1] != '}')
-        return QXINTRFC_TEXT_TO_CLSID_FAILED;
-    wchar_t wide[1024];
-    if (MultiByteToWideChar(CP_ACP, 0, text, -1, wide, 1024) == 0) return QXINTRFC_TEXT_TO_CLSID_FAILED;
-    CLSID converted;
-    if (FAILED(CLSIDFromString(wide, &converted))) return QXINTRFC_TEXT_TO_CLSID_FAILED;
-    classId = converted;
-    return QXINTRFC_OK;
-}
-
 }  // namespace qx
 
 using namespace qx;
@@ -53,16 +39,16 @@ extern "C" QXINTRFCRESULT WINAPI QXEnumComponents(const char* category, CLSID* c
 
     const DWORD capacity = *count;
     DWORD filled = 0;
-    char name[1025];
+    wchar_t name[1025];
     for (DWORD index = 0; index < members; ++index) {
-        DWORD length = sizeof name;
-        rc = RegEnumKeyExA(key.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr);
+        DWORD length = static_cast<DWORD>(sizeof name / sizeof name[0]);
+        rc = RegEnumKeyExW(key.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr);
         if (rc != ERROR_SUCCESS) return kEnumResults(rc);
         if (classIdArray && filled == capacity) break;
         // An entry that names no class is left out of both passes, so the
         // count of the first pass is the number of elements of the second.
         CLSID classId;
-        if (ConvertStringToCLSID(name, classId) != QXINTRFC_OK) continue;
+        if (!ClassIdOfCategoryEntry(name, length, classId)) continue;
         if (classIdArray) classIdArray[filled] = classId;
         ++filled;
     }

@@ -1,5 +1,6 @@
 #include "QXServices.h"
 #include "testing/fault_seam.h"
+#include "testing/native_keys.h"
 #include "testing/registry_layout_literals.h"
 #include "testing/registry_sandbox.h"
 
@@ -149,6 +150,46 @@ TEST_F(ComponentDiscovery, EntriesThatNameNoClassAreLeftOutOfBothPasses) {
     EXPECT_TRUE(IsSentinel(array[1]));
 }
 
+// Entries made with the native calls whose names the 8-bit enumeration spells
+// as the class's own text: a NUL and more after it, a NUL first (spelt as the
+// empty name), a full-width letter (spelt as the ASCII one). Each stands beside
+// the real entry, so a listing that took it would list the class twice.
+TEST_F(ComponentDiscovery, NamesThatOnlySpellLikeAClassAreNotMembers) {
+    std::string text = GuidText(NewGuid());
+    text[1] = 'A';
+    const std::wstring wide(text.begin(), text.end());
+    CLSID id;
+    ASSERT_EQ(IIDFromString(wide.c_str(), &id), S_OK);
+    std::wstring fullWidth = wide;
+    fullWidth[1] = L'\xFF21';  // FULLWIDTH LATIN CAPITAL LETTER A
+    const struct {
+        const char* what;
+        std::wstring name;
+    } cases[] = {
+        {"junk after a NUL", wide + std::wstring(1, L'\0') + L"junk"},
+        {"a NUL first", std::wstring(1, L'\0') + wide},
+        {"a full-width letter", fullWidth},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        qxtest::NativeKeys native;
+        const std::string category = "CATEGORY_Odd" + std::to_string(++round);
+        Enter(category, text);
+        ASSERT_TRUE(native.Key(HKEY_LOCAL_MACHINE, kCategoryRoot + "\\" + category, c.name)) << c.what;
+        ASSERT_EQ(Members(category).size(), 2u) << c.what << ": both entries are there";
+
+        DWORD count = 0xdeadbeef;
+        ASSERT_EQ(QXEnumComponents(category.c_str(), nullptr, &count), QXINTRFC_OK) << c.what;
+        EXPECT_EQ(count, 1u) << c.what;
+        auto array = SentinelArray(3);
+        count = 3;
+        ASSERT_EQ(QXEnumComponents(category.c_str(), array.data(), &count), QXINTRFC_OK) << c.what;
+        EXPECT_EQ(count, 1u) << c.what;
+        EXPECT_TRUE(IsEqualCLSID(array[0], id)) << c.what;
+        EXPECT_TRUE(IsSentinel(array[1])) << c.what;
+    }
+}
+
 class FriendlyName : public qxtest::RegistrySandbox {
 protected:
     CLSID id_ = NewGuid();
@@ -212,8 +253,8 @@ TEST_F(DiscoveryFaults, FailedCategoryReadReturnsNothingAndClosesTheKey) {
         {"RegOpenKeyExA", 1, ERROR_ACCESS_DENIED},
         {"RegOpenKeyExA", 1, ERROR_OUTOFMEMORY},
         {"RegQueryInfoKeyA", 1, ERROR_ACCESS_DENIED},
-        {"RegEnumKeyExA", 1, ERROR_MORE_DATA},
-        {"RegEnumKeyExA", 2, ERROR_NO_MORE_ITEMS},  // a member removed meanwhile
+        {"RegEnumKeyExW", 1, ERROR_MORE_DATA},
+        {"RegEnumKeyExW", 2, ERROR_NO_MORE_ITEMS},  // a member removed meanwhile
     };
     for (const Case& c : cases) {
         for (bool withArray : {false, true}) {

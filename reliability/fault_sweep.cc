@@ -12,8 +12,8 @@ namespace {
 
 const char* const kRegistryFunctions[] = {"RegOpenKeyExA",   "RegCreateKeyExA", "RegQueryValueExA",
                                           "RegSetValueExA",  "RegDeleteValueA", "RegDeleteKeyA",
-                                          "RegEnumKeyExA",   "RegEnumValueA",   "RegQueryInfoKeyA",
-                                          "RegCloseKey"};
+                                          "RegEnumKeyExA",   "RegEnumValueA",   "RegEnumKeyExW",
+                                          "RegEnumValueW",   "RegQueryInfoKeyA", "RegCloseKey"};
 
 bool IsRegistryFunction(const std::string& function) {
     for (const char* name : kRegistryFunctions)

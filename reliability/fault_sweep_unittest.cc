@@ -823,7 +823,7 @@ Scenario EffectQuery(FaultSweep& t) {
     s.expectations = {Every("GetProcAddress", Always(33)), Every("CreateEventA", Always(33)),
                       // The watched key; then the category below it: no reply.
                       Nth("RegOpenKeyExA", 1, Always(33)), Nth("RegOpenKeyExA", 2, Always(-1)),
-                      Every("RegEnumKeyExA", Always(-1)),
+                      Every("RegEnumKeyExW", Always(-1)),
                       // An entry that does not convert is left out.
                       Every("CLSIDFromString", Always(22)),
                       // A name that cannot be read is an empty name.

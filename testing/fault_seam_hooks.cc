@@ -97,6 +97,23 @@ LONG WINAPI RegEnumValueAHook(HKEY key, DWORD index, LPSTR name, LPDWORD nameLen
     return call.target<decltype(&RegEnumValueA)>()(key, index, name, nameLength, reserved, type, data, size);
 }
 
+// The wide enumerations: the names exactly as stored, for walks that must
+// tell a name the 8-bit calls cannot spell.
+LONG WINAPI RegEnumKeyExWHook(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LPDWORD reserved,
+                              LPWSTR keyClass, LPDWORD classLength, PFILETIME written) {
+    Call call(&RegEnumKeyExWHook);
+    if (call.fails()) return static_cast<LONG>(call.error());
+    return call.target<decltype(&RegEnumKeyExW)>()(key, index, name, nameLength, reserved, keyClass, classLength,
+                                                   written);
+}
+
+LONG WINAPI RegEnumValueWHook(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LPDWORD reserved,
+                              LPDWORD type, LPBYTE data, LPDWORD size) {
+    Call call(&RegEnumValueWHook);
+    if (call.fails()) return static_cast<LONG>(call.error());
+    return call.target<decltype(&RegEnumValueW)>()(key, index, name, nameLength, reserved, type, data, size);
+}
+
 LONG WINAPI RegQueryInfoKeyAHook(HKEY key, LPSTR keyClass, LPDWORD classLength, LPDWORD reserved,
                                  LPDWORD subkeys, LPDWORD longestSubkey, LPDWORD longestClass, LPDWORD values,
                                  LPDWORD longestValueName, LPDWORD largestData, LPDWORD securityLength,
@@ -365,6 +382,8 @@ std::vector<Slot>& Slots() {
         Bind<decltype(&RegDeleteKeyA)>("ADVAPI32.dll", "RegDeleteKeyA", &RegDeleteKeyAHook),
         Bind<decltype(&RegEnumKeyExA)>("ADVAPI32.dll", "RegEnumKeyExA", &RegEnumKeyExAHook),
         Bind<decltype(&RegEnumValueA)>("ADVAPI32.dll", "RegEnumValueA", &RegEnumValueAHook),
+        Bind<decltype(&RegEnumKeyExW)>("ADVAPI32.dll", "RegEnumKeyExW", &RegEnumKeyExWHook),
+        Bind<decltype(&RegEnumValueW)>("ADVAPI32.dll", "RegEnumValueW", &RegEnumValueWHook),
         Bind<decltype(&RegQueryInfoKeyA)>("ADVAPI32.dll", "RegQueryInfoKeyA", &RegQueryInfoKeyAHook),
         Bind<decltype(&RegCloseKey)>("ADVAPI32.dll", "RegCloseKey", &RegCloseKeyHook),
         Bind<decltype(&SHDeleteEmptyKeyA)>("SHLWAPI.dll", "SHDeleteEmptyKeyA", &SHDeleteEmptyKeyAHook),

@@ -1,0 +1,116 @@
+#include "testing/native_keys.h"
+
+#include "common/unique_handle.h"
+
+#include <winternl.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+extern "C" NTSTATUS NTAPI NtCreateKey(PHANDLE key, ACCESS_MASK access, POBJECT_ATTRIBUTES attributes, ULONG index,
+                                      PUNICODE_STRING keyClass, ULONG options, PULONG disposition);
+extern "C" NTSTATUS NTAPI NtDeleteKey(HANDLE key);
+extern "C" NTSTATUS NTAPI NtQueryKey(HANDLE key, int informationClass, PVOID information, ULONG length,
+                                     PULONG resultLength);
+
+namespace qxtest {
+namespace {
+
+qx::UniqueHKey CreatePath(HKEY root, const std::string& path) {
+    qx::UniqueHKey key;
+    LONG rc = RegCreateKeyExA(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                              key.put(), nullptr);
+    if (rc != ERROR_SUCCESS) ADD_FAILURE() << "RegCreateKeyExA(" << path << ") failed: " << rc;
+    return key;
+}
+
+}  // namespace
+
+std::wstring NativeKeyName(HKEY key) {
+    const int kKeyNameInformation = 3;
+    std::vector<BYTE> information(4096);
+    ULONG length = 0;
+    if (!NT_SUCCESS(NtQueryKey(key, kKeyNameInformation, information.data(), static_cast<ULONG>(information.size()),
+                               &length)))
+        return std::wstring();
+    ULONG bytes = 0;
+    std::memcpy(&bytes, information.data(), sizeof bytes);
+    return std::wstring(reinterpret_cast<const wchar_t*>(information.data() + sizeof bytes), bytes / sizeof(wchar_t));
+}
+
+NativeKeys::~NativeKeys() {
+    for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
+        NtDeleteKey(*it);  // fails harmlessly for what the test has deleted already
+        RegCloseKey(*it);
+    }
+}
+
+bool NativeKeys::Key(HKEY root, const std::string& path, const std::wstring& name) {
+    qx::UniqueHKey parent = CreatePath(root, path);
+    if (!parent) return false;
+    UNICODE_STRING counted;
+    counted.Buffer = const_cast<PWSTR>(name.data());
+    counted.Length = counted.MaximumLength = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, &counted, OBJ_CASE_INSENSITIVE, parent.get(), nullptr);
+    HANDLE key = nullptr;
+    NTSTATUS status = NtCreateKey(&key, KEY_ALL_ACCESS, &attributes, 0, nullptr, 0, nullptr);
+    if (!NT_SUCCESS(status)) {
+        ADD_FAILURE() << "NtCreateKey below " << path << " failed: 0x" << std::hex << status;
+        return false;
+    }
+    made_.push_back(static_cast<HKEY>(key));
+    return true;
+}
+
+bool NativeKeys::Link(HKEY root, const std::string& path, const std::string& name, HKEY targetRoot,
+                      const std::string& targetPath) {
+    qx::UniqueHKey target;
+    if (RegOpenKeyExA(targetRoot, targetPath.c_str(), 0, KEY_READ, target.put()) != ERROR_SUCCESS) {
+        ADD_FAILURE() << "link target " << targetPath << " does not exist";
+        return false;
+    }
+    const std::wstring targetName = NativeKeyName(target.get());
+    if (targetName.empty()) {
+        ADD_FAILURE() << "no native name for " << targetPath;
+        return false;
+    }
+    qx::UniqueHKey parent = CreatePath(root, path);
+    if (!parent) return false;
+    const std::wstring wideName(name.begin(), name.end());
+    HKEY link = nullptr;
+    LONG rc = RegCreateKeyExW(parent.get(), wideName.c_str(), 0, nullptr, REG_OPTION_CREATE_LINK | REG_OPTION_VOLATILE,
+                              KEY_ALL_ACCESS | KEY_CREATE_LINK, nullptr, &link, nullptr);
+    if (rc != ERROR_SUCCESS) {
+        ADD_FAILURE() << "creating the link " << name << " failed: " << rc;
+        return false;
+    }
+    made_.push_back(link);
+    rc = RegSetValueExW(link, L"SymbolicLinkValue", 0, REG_LINK, reinterpret_cast<const BYTE*>(targetName.data()),
+                        static_cast<DWORD>(targetName.size() * sizeof(wchar_t)));
+    if (rc != ERROR_SUCCESS) {
+        ADD_FAILURE() << "setting the target of " << name << " failed: " << rc;
+        return false;
+    }
+    return true;
+}
+
+bool NativeKeys::Chain(HKEY root, const std::string& path, int depth) {
+    qx::UniqueHKey current = CreatePath(root, path);
+    for (int level = 0; current && level < depth; ++level) {
+        qx::UniqueHKey next;
+        LONG rc = RegCreateKeyExA(current.get(), "d", 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                                  next.put(), nullptr);
+        if (rc != ERROR_SUCCESS) {
+            ADD_FAILURE() << "creating level " << level + 1 << " failed: " << rc;
+            return false;
+        }
+        current = std::move(next);
+    }
+    if (!current) return false;
+    return RegSetValueExA(current.get(), "bottom", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2) ==
+           ERROR_SUCCESS;
+}
+
+}  // namespace qxtest
