@@ -1,8 +1,8 @@
 // What every case gets: the run's scale, its report and the registry isolation.
 #pragma once
 
-#include "bench/registry_isolation.h"
 #include "bench/report.h"
+#include "testing/scratch/scratch_registry.h"
 
 #include <string>
 
@@ -17,7 +17,7 @@ struct Scale {
 struct BenchContext {
     Scale scale;
     Report& report;
-    RegistryIsolation& isolation;
+    qxtest::ScratchRegistry& isolation;
     // The installed tree's bin folder (Windows path), for the load case.
     std::string installed_bin;
 };

@@ -21,7 +21,7 @@ std::string BesideExecutable(const char* fileName) {
     return folder.substr(0, folder.find_last_of('\\') + 1) + fileName;
 }
 
-BenchServerRegistration::BenchServerRegistration(RegistryIsolation& isolation) : isolation_(isolation) {
+BenchServerRegistration::BenchServerRegistration(qxtest::ScratchRegistry& isolation) : isolation_(isolation) {
     const std::string path = BesideExecutable("fxbench_server.dll");
     server_.reset(LoadLibraryA(path.c_str()));
     if (!server_) {

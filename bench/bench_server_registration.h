@@ -5,8 +5,8 @@
 // that QXCreateInstance keeps never unloads it between calls.
 #pragma once
 
-#include "bench/registry_isolation.h"
 #include "common/unique_handle.h"
+#include "testing/scratch/scratch_registry.h"
 
 #include <string>
 
@@ -14,7 +14,7 @@ namespace bench {
 
 class BenchServerRegistration {
 public:
-    explicit BenchServerRegistration(RegistryIsolation& isolation);
+    explicit BenchServerRegistration(qxtest::ScratchRegistry& isolation);
     ~BenchServerRegistration();
 
     BenchServerRegistration(const BenchServerRegistration&) = delete;
@@ -25,7 +25,7 @@ public:
     const CLSID& class_id() const { return class_id_; }
 
 private:
-    RegistryIsolation& isolation_;
+    qxtest::ScratchRegistry& isolation_;
     CLSID class_id_ = {};
     std::string com_key_;
     bool registered_ = false;

@@ -55,7 +55,7 @@ bool ParseGuid(const char* text, CLSID& guid) {
 
 }  // namespace
 
-DeviceEnumeratorCategory::DeviceEnumeratorCategory(RegistryIsolation& isolation) : isolation_(isolation) {
+DeviceEnumeratorCategory::DeviceEnumeratorCategory(qxtest::ScratchRegistry& isolation) : isolation_(isolation) {
     CLSID category;
     if (FAILED(CoCreateGuid(&category))) return;
     const std::string text = GuidText(category);

@@ -9,7 +9,7 @@
 // the category and then lists all of it once.
 #pragma once
 
-#include "bench/registry_isolation.h"
+#include "testing/scratch/scratch_registry.h"
 
 #include <string>
 
@@ -20,7 +20,7 @@ namespace bench {
 // with the object.
 class DeviceEnumeratorCategory {
 public:
-    explicit DeviceEnumeratorCategory(RegistryIsolation& isolation);
+    explicit DeviceEnumeratorCategory(qxtest::ScratchRegistry& isolation);
     ~DeviceEnumeratorCategory();
 
     DeviceEnumeratorCategory(const DeviceEnumeratorCategory&) = delete;
@@ -35,7 +35,7 @@ public:
     bool GrowTo(int count);
 
 private:
-    RegistryIsolation& isolation_;
+    qxtest::ScratchRegistry& isolation_;
     std::string category_text_;
     int filters_ = 0;
 };

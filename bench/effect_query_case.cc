@@ -33,7 +33,7 @@ namespace {
 
 struct Size {
     int effects;
-    RegistryIsolation::Hives hives;
+    qxtest::ScratchRegistry::Hives hives;
     std::unique_ptr<DeviceEnumeratorCategory> peer;
 };
 
@@ -63,7 +63,7 @@ std::string Label(const char* what, int effects) { return std::string(what) + " 
 
 // Another process (the platform's reg.exe) gives effect 0 a new name.
 bool RenameInOtherProcess(const Size& size, const std::string& name) {
-    const std::string key = "HKCU\\" + size.hives.machine_path + "\\SOFTWARE\\Lorvane\\Component Installed\\" +
+    const std::string key = "HKCU\\" + size.hives.machinePath + "\\SOFTWARE\\Lorvane\\Component Installed\\" +
                             GuidText(EffectClassId(0));
     return RunChild("reg.exe add \"" + key + "\" /ve /d \"" + name + "\" /f", nullptr);
 }

@@ -8,8 +8,8 @@
 // case loads from, by default bench-install\bin beside that folder's bin.
 #include "bench/cases.h"
 #include "bench/device_enumerator_peer.h"
-#include "bench/registry_isolation.h"
 #include "bench/report.h"
+#include "testing/scratch/scratch_registry.h"
 
 #include <objbase.h>
 
@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
 
     bench::Report report;
     {
-        bench::RegistryIsolation isolation;
+        qxtest::ScratchRegistry isolation;
         if (!isolation.ok()) {
             std::fprintf(stderr, "fxbench: cannot isolate the registry\n");
             return 1;

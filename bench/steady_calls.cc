@@ -30,7 +30,7 @@ bool Ok(QXINTRFCRESULT result) { return result == QXINTRFC_OK; }
 
 }  // namespace
 
-SteadyCalls::SteadyCalls(RegistryIsolation& isolation) : server_(isolation) {
+SteadyCalls::SteadyCalls(qxtest::ScratchRegistry& isolation) : server_(isolation) {
     if (!server_.error().empty()) {
         error_ = server_.error();
         return;

@@ -6,7 +6,7 @@
 
 #include "bench/bench_server_registration.h"
 #include "bench/effect_manager_host.h"
-#include "bench/registry_isolation.h"
+#include "testing/scratch/scratch_registry.h"
 
 #include "QXServices.h"
 
@@ -24,7 +24,7 @@ struct SteadyCall {
 
 class SteadyCalls {
 public:
-    explicit SteadyCalls(RegistryIsolation& isolation);
+    explicit SteadyCalls(qxtest::ScratchRegistry& isolation);
     ~SteadyCalls();
 
     SteadyCalls(const SteadyCalls&) = delete;

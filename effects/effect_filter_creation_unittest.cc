@@ -1,4 +1,4 @@
-#include "effects/effect_test_host.h"
+#include "testing/effect_test_host.h"
 #include "testing/fault_seam.h"
 
 #include <gtest/gtest.h>

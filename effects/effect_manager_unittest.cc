@@ -1,4 +1,4 @@
-#include "effects/effect_test_host.h"
+#include "testing/effect_test_host.h"
 #include "testing/registry_layout_literals.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 // size variables preset to 0xdeadbeef).
 #include "EffectManager.h"
 #include "common/unique_handle.h"
-#include "effects/effect_test_host.h"
+#include "testing/effect_test_host.h"
 #include "testing/fault_seam.h"
 #include "testing/registry_layout_literals.h"
 

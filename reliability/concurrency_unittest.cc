@@ -5,7 +5,7 @@
 // documented for it, and the process must stay up. The runs are bounded by
 // their iteration counts; the only clock is a watchdog against deadlock.
 #include "EffectManager.h"
-#include "effects/effect_test_host.h"
+#include "testing/effect_test_host.h"
 #include "testing/fault_seam.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 // Wine cannot be made to refuse most of these calls on demand, so every
 // failure comes through the fault seam.
 #include "EffectManager.h"
-#include "effects/effect_test_host.h"
 #include "reliability/fault_sweep.h"
+#include "testing/effect_test_host.h"
 #include "testing/registry_layout_literals.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "QXServices.h"
-#include "settings/ini_test_folder.h"
+#include "testing/ini_test_folder.h"
 
 #include <gtest/gtest.h>
 

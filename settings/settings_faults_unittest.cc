@@ -2,8 +2,8 @@
 // Windows' (it does not refuse every write that Windows would), so denied
 // access is injected through the fault seam rather than set up with ACLs.
 #include "QXServices.h"
-#include "settings/ini_test_folder.h"
 #include "testing/fault_seam.h"
+#include "testing/ini_test_folder.h"
 #include "testing/registry_layout_literals.h"
 
 #include <gtest/gtest.h>

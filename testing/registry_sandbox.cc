@@ -7,8 +7,6 @@
 namespace qxtest {
 namespace {
 
-const char kSandboxParent[] = "Software\\QXTestSandbox";
-
 qx::UniqueHKey CreateKey(HKEY root, const std::string& path) {
     qx::UniqueHKey key;
     LONG rc = RegCreateKeyExA(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
@@ -26,25 +24,12 @@ qx::UniqueHKey OpenForReading(HKEY root, const std::string& path) {
 }  // namespace
 
 void RegistrySandbox::SetUp() {
-    char name[128];
-    std::snprintf(name, sizeof name, "%s\\%lu-%lu-%s", kSandboxParent, GetCurrentProcessId(), GetTickCount(),
-                  GuidText(NewGuid()).c_str());
-    scratch_path_ = name;
-    machine_ = CreateKey(HKEY_CURRENT_USER, scratch_path_ + "\\HKLM");
-    user_ = CreateKey(HKEY_CURRENT_USER, scratch_path_ + "\\HKCU");
-    ASSERT_TRUE(machine_);
-    ASSERT_TRUE(user_);
-    ASSERT_EQ(RegOverridePredefKey(HKEY_LOCAL_MACHINE, machine_.get()), ERROR_SUCCESS);
-    ASSERT_EQ(RegOverridePredefKey(HKEY_CURRENT_USER, user_.get()), ERROR_SUCCESS);
+    scratch_.emplace();
+    ASSERT_TRUE(scratch_->ok()) << "no scratch key below HKEY_CURRENT_USER\\" << ScratchRegistry::kParentPath;
+    ASSERT_TRUE(scratch_->Renew()) << "the hives cannot be redirected to " << scratch_->path();
 }
 
-void RegistrySandbox::TearDown() {
-    RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
-    RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
-    machine_.reset();
-    user_.reset();
-    if (!scratch_path_.empty()) RegDeleteTreeA(HKEY_CURRENT_USER, scratch_path_.c_str());
-}
+void RegistrySandbox::TearDown() { scratch_.reset(); }
 
 bool KeyExists(HKEY root, const std::string& path) {
     return static_cast<bool>(OpenForReading(root, path));

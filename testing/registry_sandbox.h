@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "common/unique_handle.h"
+#include "testing/scratch/scratch_registry.h"
 
 #include <gtest/gtest.h>
 
@@ -21,16 +22,14 @@ protected:
     void TearDown() override;
 
     // The real keys that stand in for the two hives (for raw inspection).
-    HKEY machine_scratch() const { return machine_.get(); }
-    HKEY user_scratch() const { return user_.get(); }
+    HKEY machine_scratch() const { return scratch_ ? scratch_->machine() : nullptr; }
+    HKEY user_scratch() const { return scratch_ ? scratch_->user() : nullptr; }
     // Where the stand-in for HKLM is below the real HKEY_CURRENT_USER, for
     // another process to reach it.
-    std::string machine_scratch_path() const { return scratch_path_ + "\\HKLM"; }
+    std::string machine_scratch_path() const { return scratch_ ? scratch_->machinePath() : std::string(); }
 
 private:
-    std::string scratch_path_;
-    qx::UniqueHKey machine_;
-    qx::UniqueHKey user_;
+    std::optional<ScratchRegistry> scratch_;
 };
 
 // Raw registry helpers for arranging and checking state, independent of the

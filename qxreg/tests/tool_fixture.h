@@ -6,12 +6,12 @@
 
 #include <windows.h>
 
-#include "common/unique_handle.h"
 #include "testing/registry_layout_literals.h"
-#include "testing/registry_layout_literals.h"
+#include "testing/scratch/scratch_registry.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,16 +36,15 @@ protected:
     ToolRun Run(const std::vector<std::string>& arguments, DWORD timeoutMilliseconds = 120000);
 
     // The real keys the tool sees as the two hives.
-    HKEY machine() const { return machine_.get(); }
-    HKEY user() const { return user_.get(); }
+    HKEY machine() const { return hives_.machine.get(); }
+    HKEY user() const { return hives_.user.get(); }
 
     // A file in the folder of the test and tool executables (build/bin).
     static std::string BinFile(const std::string& name);
 
 private:
-    std::string scratchPath_;
-    qx::UniqueHKey machine_;
-    qx::UniqueHKey user_;
+    std::optional<qxtest::ScratchRegistry> scratch_;
+    qxtest::ScratchRegistry::Hives hives_;
 };
 
 // The registry layout, as the tests arrange it by hand.

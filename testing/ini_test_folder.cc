@@ -1,4 +1,4 @@
-#include "settings/ini_test_folder.h"
+#include "testing/ini_test_folder.h"
 
 #include <fstream>
 #include <iterator>
