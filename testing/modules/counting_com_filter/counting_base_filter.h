@@ -3,12 +3,14 @@
 // the count reaches zero, as a COM object does.
 #pragma once
 
+#include "testing/modules/com_object.h"
+
 #include <windows.h>
 #include <strmif.h>
 
 namespace qxtest {
 
-class CountingBaseFilter : public IBaseFilter {
+class CountingBaseFilter : public ComObject<IBaseFilter> {
 public:
     // `references` receives the current count (starting at one) and `alive`
     // is one while the object exists; both outlive the object.
@@ -18,28 +20,14 @@ public:
         InterlockedIncrement(alive_);
     }
 
-    // IUnknown
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IPersist) || IsEqualIID(iid, IID_IMediaFilter) ||
-            IsEqualIID(iid, IID_IBaseFilter)) {
-            *object = static_cast<IBaseFilter*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
+    // IUnknown, with the count reported to the test.
     ULONG STDMETHODCALLTYPE AddRef() override {
-        InterlockedIncrement(&count_);
+        ComObject::AddRef();
         return InterlockedIncrement(references_);
     }
     ULONG STDMETHODCALLTYPE Release() override {
-        ULONG remaining = InterlockedDecrement(references_);
-        if (InterlockedDecrement(&count_) == 0) {
-            InterlockedDecrement(alive_);
-            delete this;
-        }
+        const ULONG remaining = InterlockedDecrement(references_);
+        ComObject::Release();
         return remaining;
     }
 
@@ -72,9 +60,11 @@ public:
     HRESULT STDMETHODCALLTYPE QueryVendorInfo(LPWSTR*) override { return E_NOTIMPL; }
 
 private:
-    virtual ~CountingBaseFilter() = default;
+    ~CountingBaseFilter() override { InterlockedDecrement(alive_); }
+    bool Serves(REFIID iid) const override {
+        return IsEqualIID(iid, IID_IPersist) || IsEqualIID(iid, IID_IMediaFilter) || IsEqualIID(iid, IID_IBaseFilter);
+    }
 
-    LONG count_ = 1;
     volatile LONG* references_;
     volatile LONG* alive_;
     CLSID classId_;
