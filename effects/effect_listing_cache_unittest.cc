@@ -2,7 +2,7 @@
 // reads no category, and every change is seen by the next query whoever made
 // it (another process, an override of HKLM, the key deleted and made again).
 // Registry calls are counted through the fault seam.
-#include "effects/effect_test_host.h"
+#include "testing/effect_test_host.h"
 #include "testing/fault_seam.h"
 #include "testing/native_keys.h"
 #include "testing/registry_layout_literals.h"
