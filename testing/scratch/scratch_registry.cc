@@ -44,7 +44,8 @@ std::string NewRunName() {
     CoCreateGuid(&guid);
     wchar_t wide[40];
     char text[40] = "";
-    if (StringFromGUID2(guid, wide, 40) > 0) WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof text, nullptr, nullptr);
+    if (StringFromGUID2(guid, wide, 40) > 0)
+        WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof text, nullptr, nullptr);
     char name[96];
     std::snprintf(name, sizeof name, "%04u%02u%02uT%02u%02u%02uZ-%lu-%s", time.wYear, time.wMonth, time.wDay,
                   time.wHour, time.wMinute, time.wSecond, GetCurrentProcessId(), text);
