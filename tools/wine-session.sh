@@ -1,17 +1,17 @@
 #!/bin/sh
-# Runs a command inside a Wine session of the project's private prefix:
-# a virtual X display (for message boxes), a persistent wineserver started
-# with every standard stream redirected (so ctest and cmake do not wait on
-# Wine's helper processes), and both ended again when the command ends.
+# Runs a command inside a Wine session of the prefix given: a virtual X
+# display (for message boxes), a persistent wineserver started with every
+# standard stream redirected (so ctest and cmake do not wait on Wine's helper
+# processes), and both ended again when the command ends.
 #
 # usage: wine-session.sh PREFIX COMMAND [ARGS...]
 set -u
 prefix=$1; shift
 
-export WINEPREFIX="$prefix"
-export WINEARCH=win32
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+WINEPREFIX="$prefix"
+. "$(dirname "$0")/wine-env.sh"
+# The session owns the wineserver: the tests' server fixtures leave it alone.
+export QX_WINE_SESSION=1
 
 xvfb_pid=""
 cleanup() {
