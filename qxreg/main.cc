@@ -1,7 +1,10 @@
 // qxreg: a console tool for the component registry, built on the library's
 // own exported interface.
 #include "qxreg/commands/command.h"
+#include "qxreg/commands/regsvr32_habits.h"
 #include "qxreg/output/console.h"
+#include "qxreg/output/json_schema.h"
+#include "qxreg/output/version_info.h"
 #include "qxreg/sandbox_hook.h"
 #include "qxreg/worker/child_jobs.h"
 #include "qxreg/worker/child_protocol.h"
@@ -17,7 +20,7 @@ namespace {
 
 const Command* const kCommands[] = {
     &kEffectsCommand,   &kListCommand,        &kShowCommand,   &kRegisterCommand, &kUnregisterCommand,
-    &kRegserverCommand, &kUnregserverCommand, &kDoctorCommand, &kExportCommand,
+    &kRegserverCommand, &kUnregserverCommand, &kDoctorCommand, &kExportCommand,   &kImportCommand,
 };
 
 const Command* FindCommand(const std::string& name) {
@@ -42,21 +45,39 @@ void PrintToolHelp() {
     PrintLine("written {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}. Result codes of the");
     PrintLine("library are shown by name and number, as in QXINTRFC_NOT_FOUND (5).");
     PrintLine();
+    PrintLine("\"qxreg help json\" describes the JSON that --json writes (effects, list,");
+    PrintLine("show, doctor, export) and import reads. \"qxreg --version\" gives the");
+    PrintLine("versions of qxreg and EffectManager.dll.");
+    PrintLine();
     PrintLine("Exit status: 0 on success, 1 when the operation failed (or doctor found");
-    PrintLine("problems), 2 when the command line was not understood. Errors go to");
-    PrintLine("stderr.");
+    PrintLine("problems, or the output could not be written), 2 when the command line");
+    PrintLine("was not understood; regserver and unregserver say which stage failed");
+    PrintLine("with 3, 4 and 5 (see their --help). Errors go to stderr.");
 }
 
 int Run(const std::vector<std::string>& words) {
     if (words.empty()) return UsageError("", "no command given");
     const std::string& name = words[0];
     if (name == "--help" || name == "-h" || name == "/?" || name == "help") {
+        if (name == "help" && words.size() > 1 && words[1] == "json") {
+            Print(kJsonSchemaHelp);
+            return kExitOk;
+        }
         PrintToolHelp();
+        return kExitOk;
+    }
+    if (name == "--version") {
+        PrintUtf8(VersionText());
         return kExitOk;
     }
     // The tool started again by itself for work that may crash or hang.
     if (name == kChildSwitch) return RunChildJob(std::vector<std::string>(words.begin() + 1, words.end()));
     const Command* command = FindCommand(name);
+    const bool registering = command == &kRegserverCommand || command == &kUnregserverCommand;
+    if (!command || registering) {
+        const std::string answer = AnswerRegsvr32Habit(words);
+        if (!answer.empty()) return UsageError(command ? command->name : "", answer);
+    }
     if (!command) return UsageError("", "unknown command \"" + name + "\"");
 
     std::string error;
@@ -80,7 +101,11 @@ int main(int argc, char** argv) {
     std::string error;
     if (!ApplySandboxFromEnvironment(error)) return Fail(error);
     try {
-        return Run(std::vector<std::string>(argv + 1, argv + argc));
+        const int status = Run(std::vector<std::string>(argv + 1, argv + argc));
+        // Output that did not arrive (a full disk, a closed pipe) is a failure.
+        if (!FinishOutput())
+            return FailWith(status == kExitOk ? kExitFailure : status, "the output could not be written");
+        return status;
     } catch (const std::exception& failure) {
         return Fail(std::string("internal error: ") + failure.what());
     }

@@ -23,5 +23,6 @@ extern const Command kRegserverCommand;
 extern const Command kUnregserverCommand;
 extern const Command kDoctorCommand;
 extern const Command kExportCommand;
+extern const Command kImportCommand;
 
 }  // namespace qxreg

@@ -1,69 +1,65 @@
-// qxreg export [--json]: the vendor key's whole tree, for scripts and bug reports.
+// qxreg export [--json] [--user]: the vendor key's whole tree, for scripts,
+// backups (qxreg import reads the JSON back) and bug reports.
 #include "common/registry_layout.h"
 #include "qxreg/commands/command.h"
 #include "qxreg/output/console.h"
+#include "qxreg/output/exact_value_format.h"
+#include "qxreg/output/json_writer.h"
 #include "qxreg/output/system_messages.h"
-#include "qxreg/output/value_format.h"
-#include "qxreg/registry/component_reads.h"
-#include "qxreg/registry/registry_tree.h"
+#include "qxreg/registry/exact_tree.h"
 
 namespace qxreg {
 namespace {
 
-const std::string kRootName = std::string("HKEY_LOCAL_MACHINE\\") + qx::kVendorKey;
-
-// Keys that cannot be read are shown as such and the walk goes on.
-void WriteText(const std::string& path, const std::string& name, int depth) {
+// Keys that could not be read are shown as such; the rest is all there.
+void WriteText(const ExactKey& key, int depth) {
     const std::string indent(depth * 2, ' ');
-    PrintLine(indent + name);
-    LONG error = ERROR_SUCCESS;
-    std::vector<RegistryValue> values = ListValues(HKEY_LOCAL_MACHINE, path, &error);
-    if (error != ERROR_SUCCESS) PrintLine(indent + "  (values not readable: " + Win32ErrorText(error) + ")");
-    for (const RegistryValue& value : values)
-        PrintLine(indent + "  " + FormatValueName(value.name) + " = " + RegistryTypeName(value.type) + " " +
-                  FormatValueData(value));
-    std::vector<std::string> subkeys = ListSubkeys(HKEY_LOCAL_MACHINE, path, &error);
-    if (error != ERROR_SUCCESS) PrintLine(indent + "  (subkeys not readable: " + Win32ErrorText(error) + ")");
-    for (const std::string& subkey : subkeys) WriteText(path + "\\" + subkey, subkey, depth + 1);
+    PrintUtf8(indent + ExactKeyName(key.name) + "\n");
+    for (const std::string& error : key.errors) PrintUtf8(indent + "  (not readable: " + error + ")\n");
+    for (const ExactValue& value : key.values)
+        PrintUtf8(indent + "  " + ExactValueName(value.name) + " = " + ExactValueData(value) + "\n");
+    for (const ExactKey& subkey : key.subkeys) WriteText(subkey, depth + 1);
 }
 
-// Pretty-printed: the caller has put out `indent` before the opening brace.
-void WriteJson(const std::string& path, const std::string& name, const std::string& indent) {
-    const std::string inner = indent + "  ", item = indent + "    ";
-    Print("{\n" + inner + "\"name\": " + JsonString(name) + ",\n");
-    LONG error = ERROR_SUCCESS;
-    std::vector<std::string> errors;
-    std::vector<RegistryValue> values = ListValues(HKEY_LOCAL_MACHINE, path, &error);
-    if (error != ERROR_SUCCESS) errors.push_back("values: " + Win32ErrorText(error));
-    Print(inner + "\"values\": [");
-    for (std::size_t i = 0; i < values.size(); ++i)
-        Print(std::string(i ? "," : "") + "\n" + item + JsonValue(values[i]));
-    Print(values.empty() ? "],\n" : "\n" + inner + "],\n");
-
-    std::vector<std::string> subkeys = ListSubkeys(HKEY_LOCAL_MACHINE, path, &error);
-    if (error != ERROR_SUCCESS) errors.push_back("subkeys: " + Win32ErrorText(error));
-    Print(inner + "\"subkeys\": [");
-    for (std::size_t i = 0; i < subkeys.size(); ++i) {
-        Print(std::string(i ? "," : "") + "\n" + item);
-        WriteJson(path + "\\" + subkeys[i], subkeys[i], item);
+void WriteJson(JsonWriter& json, const ExactKey& key) {
+    json.BeginObject();
+    json.Field("name", key.name);
+    json.Key("values").BeginArray();
+    for (const ExactValue& value : key.values) WriteExactValue(json, value);
+    json.EndArray();
+    json.Key("subkeys").BeginArray();
+    for (const ExactKey& subkey : key.subkeys) WriteJson(json, subkey);
+    json.EndArray();
+    if (!key.errors.empty()) {
+        json.Key("errors").BeginArray(JsonWriter::kOneLine);
+        for (const std::string& error : key.errors) json.String(error);
+        json.EndArray();
     }
-    Print(subkeys.empty() ? "]" : "\n" + inner + "]");
-    if (!errors.empty()) {
-        Print(",\n" + inner + "\"errors\": [");
-        for (std::size_t i = 0; i < errors.size(); ++i) Print(std::string(i ? ", " : "") + JsonString(errors[i]));
-        Print("]");
-    }
-    Print("\n" + indent + "}");
+    json.EndObject();
 }
 
 int RunExport(const Arguments& arguments) {
-    if (!KeyExists(HKEY_LOCAL_MACHINE, qx::kVendorKey))
-        return Fail(std::string(kRootName) + " does not exist: nothing is registered");
+    const bool user = arguments.Has("--user");
+    const HKEY hive = user ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+    ExactKey tree;
+    LONG error = ERROR_SUCCESS;
+    // A missing vendor key is an empty registry: exported as a key with nothing in it.
+    if (!ReadExactTree(hive, qx::kVendorKey, tree, error) && error != ERROR_FILE_NOT_FOUND)
+        return Fail("cannot read the vendor key: " + Win32ErrorText(error));
+    tree.name = std::string(user ? "HKEY_CURRENT_USER\\" : "HKEY_LOCAL_MACHINE\\") + qx::kVendorKey;
+
     if (arguments.Has("--json")) {
-        WriteJson(qx::kVendorKey, kRootName, "");
-        PrintLine();
+        JsonWriter json;
+        json.BeginObject();
+        json.FieldUnsigned("version", 1);
+        json.Field("command", "export");
+        json.Key("tree");
+        WriteJson(json, tree);
+        json.EndObject();
+        json.Finish();
     } else {
-        WriteText(qx::kVendorKey, kRootName, 0);
+        WriteText(tree, 0);
+        if (error == ERROR_FILE_NOT_FOUND) PrintLine("  (does not exist: nothing is registered)");
     }
     return kExitOk;
 }
@@ -72,22 +68,31 @@ int RunExport(const Arguments& arguments) {
 
 const Command kExportCommand = {
     "export",
-    "the vendor key's tree as text or JSON",
-    "usage: qxreg export [--json]\n"
+    "the vendor key's tree as text or JSON (a backup for import)",
+    "usage: qxreg export [--json] [--user]\n"
     "\n"
-    "Writes the tree under HKEY_LOCAL_MACHINE\\SOFTWARE\\Lorvane: each key\n"
-    "indented under its parent, its values first (@ is the default value),\n"
-    "each with its registry type and data.\n"
+    "Writes the tree under HKEY_LOCAL_MACHINE\\SOFTWARE\\Lorvane (with --user,\n"
+    "HKEY_CURRENT_USER\\SOFTWARE\\Lorvane, where the per-user object maps and\n"
+    "settings live): each key indented under its parent, its values first (@ is\n"
+    "the default value), each with its registry type and data. Names and texts\n"
+    "are read as the registry holds them (in UTF-16) and written in UTF-8;\n"
+    "control characters and NULs in them are shown as \\xNN. Links are not\n"
+    "followed. A vendor key that does not exist is an empty tree.\n"
     "\n"
-    "  --json   one JSON object per key: {\"name\", \"values\", \"subkeys\"};\n"
-    "           each value {\"name\", \"type\", \"data\"}: text for REG_SZ and\n"
-    "           REG_EXPAND_SZ, a number for REG_DWORD and REG_QWORD, a list for\n"
-    "           REG_MULTI_SZ, and \"hex\" with the exact bytes wherever the data\n"
-    "           alone would not keep them (binary and other types, text with\n"
-    "           no terminator or with bytes after it). Texts are UTF-8.\n"
+    "  --json   the document that \"qxreg import\" reads back (see\n"
+    "           \"qxreg --help\" for the schema): {\"version\": 1, \"command\":\n"
+    "           \"export\", \"tree\": KEY}; each KEY {\"name\", \"values\",\n"
+    "           \"subkeys\"} and \"errors\" where part of it could not be read;\n"
+    "           each value {\"name\", \"type\", \"data\", \"hex\"}: \"data\" is a text\n"
+    "           for REG_SZ and REG_EXPAND_SZ, a number for REG_DWORD and\n"
+    "           REG_QWORD, a list of texts for REG_MULTI_SZ; \"hex\" holds the\n"
+    "           stored bytes (text in UTF-16) wherever the data alone would not\n"
+    "           give them back: other types, text without its terminator or\n"
+    "           with bytes after it.\n"
     "\n"
-    "Exit status: 0, or 1 when the vendor key does not exist.\n",
-    {0, 0, nullptr, {{"--json", false}}},
+    "Exit status: 0, or 1 when the tree cannot be read or the output cannot be\n"
+    "written.\n",
+    {0, 0, nullptr, {{"--json", false}, {"--user", false}}},
     RunExport,
 };
 

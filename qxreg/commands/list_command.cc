@@ -1,7 +1,10 @@
-// qxreg list CATEGORY: the components entered in a category.
+// qxreg list CATEGORY [--json]: the components entered in a category.
 #include "qxreg/commands/command.h"
 #include "qxreg/output/console.h"
+#include "qxreg/output/json_writer.h"
 #include "qxreg/output/result_names.h"
+#include "qxreg/output/shown_text.h"
+#include "qxreg/output/text_encoding.h"
 #include "qxreg/registry/class_id.h"
 #include "qxreg/registry/component_reads.h"
 
@@ -14,18 +17,39 @@ int RunList(const Arguments& arguments) {
 
     CategoryMembers found = EnumCategory(category);
     if (found.result != QXINTRFC_OK)
-        return Fail("category \"" + category + "\": " + ResultName(found.result) +
+        return Fail("category \"" + ShownText(category) + "\": " + ResultName(found.result) +
                     (found.result == QXINTRFC_NOT_FOUND ? ": no such category, or it cannot be read" : ""));
 
+    if (arguments.Has("--json")) {
+        JsonWriter json;
+        json.BeginObject();
+        json.FieldUnsigned("version", 1);
+        json.Field("command", "list");
+        json.Field("category", Utf8FromAnsi(category));
+        json.Key("components").BeginArray();
+        for (const CLSID& member : found.members) {
+            TextRead name = ReadFriendlyName(member);
+            const std::string text = Utf8FromAnsi(name.text), error = ResultName(name.result);
+            json.BeginObject(JsonWriter::kOneLine);
+            json.Field("class_id", FormatClassId(member));
+            json.FieldOrNull("friendly_name", name.ok() ? &text : nullptr);
+            json.FieldOrNull("error", name.ok() ? nullptr : &error);
+            json.EndObject();
+        }
+        json.EndArray();
+        json.EndObject();
+        json.Finish();
+        return kExitOk;
+    }
     if (found.members.empty()) {
-        PrintLine("Category \"" + category + "\" has no components.");
+        PrintLine("Category \"" + ShownText(category) + "\" has no components.");
         return kExitOk;
     }
     std::vector<std::vector<std::string>> rows;
     for (const CLSID& member : found.members) {
         TextRead name = ReadFriendlyName(member);
-        rows.push_back(
-            {FormatClassId(member), name.ok() ? name.text : "(no friendly name: " + ResultName(name.result) + ")"});
+        rows.push_back({FormatClassId(member),
+                        name.ok() ? ShownText(name.text) : "(no friendly name: " + ResultName(name.result) + ")"});
     }
     PrintTable({"Class identifier", "Friendly name"}, rows);
     return kExitOk;
@@ -36,15 +60,18 @@ int RunList(const Arguments& arguments) {
 const Command kListCommand = {
     "list",
     "the components entered in a category, with friendly names",
-    "usage: qxreg list CATEGORY\n"
+    "usage: qxreg list CATEGORY [--json]\n"
     "\n"
     "Lists the components entered in CATEGORY (for instance CATEGORY_Effect),\n"
     "in the order the registry gives them, each with its class identifier and\n"
     "friendly name. Entries whose names are not class identifiers are left out,\n"
-    "as the library leaves them out; \"qxreg doctor\" reports them.\n"
+    "as the library leaves them out; \"qxreg doctor\" reports them. Control\n"
+    "characters and NULs in names are shown as \\xNN.\n"
+    "\n"
+    "  --json   the same as one JSON document (see \"qxreg help json\").\n"
     "\n"
     "Exit status: 0, or 1 when the category does not exist or cannot be read.\n",
-    {1, 1, "CATEGORY", {}},
+    {1, 1, "CATEGORY", {{"--json", false}}},
     RunList,
 };
 

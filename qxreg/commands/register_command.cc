@@ -72,15 +72,22 @@ int RunUnregister(const Arguments& arguments) {
     const std::string id = FormatClassId(classId);
     const std::string keyPath = QueryComponentKeyPath(classId);
     const bool existed = KeyExists(HKEY_LOCAL_MACHINE, keyPath);
+    const std::string entryPath = category ? std::string(qx::kCategoryRoot) + "\\" + category + "\\" + id : "";
+    const bool entryExisted = category && KeyExists(HKEY_LOCAL_MACHINE, entryPath);
 
     QXINTRFCRESULT result = QXUnregisterServer(classId, category, nullptr, nullptr);
+    // Neither a record nor the entry: the library refuses the missing entry,
+    // but for an uninstall that runs again nothing is wrong.
+    if (result == QXINTRFC_REGISTRY_ERROR && !existed && category && !entryExisted) result = QXINTRFC_OK;
     if (result != QXINTRFC_OK) {
         std::string why = ResultName(result) + ": " + ResultMeaning(result);
-        if (result == QXINTRFC_REGISTRY_ERROR && category)
-            why += " (is it entered in category \"" + std::string(category) + "\"?)";
+        if (result == QXINTRFC_REGISTRY_ERROR && category && !entryExisted)
+            why += " (it is not entered in category \"" + std::string(category) + "\")";
         return Fail("unregistering " + id + " failed: " + why);
     }
-    if (!existed)
+    if (!existed && entryExisted)
+        PrintLine(id + " had no component key; removed its entry in category " + category + ".");
+    else if (!existed)
         PrintLine(id + " was not registered; nothing changed.");
     else if (KeyExists(HKEY_LOCAL_MACHINE, keyPath))
         PrintLine("Lowered the registration count of " + id + "; the record stays until the last removal.");
@@ -118,8 +125,9 @@ const Command kUnregisterCommand = {
     "\n"
     "Removes the record of CLSID and, with --category, its entry in CATEGORY;\n"
     "keys left empty are pruned. A counted registration only loses one count\n"
-    "until the last removal. Removing a component that is not registered\n"
-    "changes nothing and succeeds.\n",
+    "until the last removal. Removing a component that is not registered (no\n"
+    "component key and, with --category, no entry) changes nothing and\n"
+    "succeeds, so an uninstall can run again.\n",
     {0, 0, nullptr, {{"--clsid", true}, {"--category", true}}},
     RunUnregister,
 };

@@ -63,7 +63,8 @@ std::vector<Finding> CheckCategoryEntries() {
             const std::string subject = "category entry " + category + "\\" + entry;
             if (!IsClassIdKeyName(entry)) {
                 findings.push_back({subject, "is not a class identifier text, so listings of the category skip it",
-                                    "delete the key HKEY_LOCAL_MACHINE\\" + categoryPath + "\\" + entry});
+                                    "delete the key HKEY_LOCAL_MACHINE\\" + categoryPath + "\\" + entry,
+                                    "category-entry-not-class-id", ""});
                 continue;
             }
             const CLSID classId = *ParseClassId(entry);
@@ -72,7 +73,8 @@ std::vector<Finding> CheckCategoryEntries() {
                                     "names a component that has no component key: it is listed without a name and "
                                     "cannot be made",
                                     "register the component again, or remove the entry: qxreg unregister --clsid " +
-                                        FormatClassId(classId) + " --category " + category});
+                                        FormatClassId(classId) + " --category " + category,
+                                    "category-entry-without-component", FormatClassId(classId)});
         }
     }
     return findings;
@@ -84,20 +86,21 @@ std::vector<Finding> CheckRegistrationCount(const CLSID& classId) {
     const std::string subject = ComponentSubject(classId);
     if (!count.ok())
         return {{subject, "its \"RefCount\" cannot be read: " + ResultName(count.result),
-                 "check the access rights of its component key"}};
+                 "check the access rights of its component key", "ref-count-unreadable", FormatClassId(classId)}};
     if (count.type != QXVALUETYPE_DWORD || count.data.size() != sizeof(DWORD))
         return {{subject,
                  "its \"RefCount\" is not a REG_DWORD but " + RegistryTypeName(RegistryTypeOfCount(classId)) + " of " +
                      std::to_string(count.data.size()) +
                      " bytes, so registration and removal cannot keep count with it",
-                 "delete \"RefCount\", or set it to the number of counted registrations as a REG_DWORD"}};
+                 "delete \"RefCount\", or set it to the number of counted registrations as a REG_DWORD",
+                 "ref-count-not-dword", FormatClassId(classId)}};
     DWORD value;
     std::memcpy(&value, count.data.data(), sizeof value);
     if (value == 0)
         return {{subject,
                  "its \"RefCount\" is 0, which registration never writes: the next removal wraps it to 4294967295 "
                  "and keeps the record",
-                 "set \"RefCount\" to 1, or delete the value"}};
+                 "set \"RefCount\" to 1, or delete the value", "ref-count-zero", FormatClassId(classId)}};
     return {};
 }
 
@@ -121,7 +124,8 @@ std::vector<Finding> CheckObjectMaps(const CLSID& classId) {
                  std::string("its ") + side.whose + " object map holds " + FormatValueName(entry.value.name) + " as " +
                      RegistryTypeName(entry.value.type) + " of " + std::to_string(entry.value.data.size()) +
                      " bytes, not a 16-byte REG_BINARY object identifier",
-                 std::string("delete that value from ") + side.root + "\\" + keyPath + "\\" + qx::kObjectMapKey});
+                 std::string("delete that value from ") + side.root + "\\" + keyPath + "\\" + qx::kObjectMapKey,
+                 "object-map-entry-not-identifier", FormatClassId(classId)});
         }
     }
     for (const ObjectMapEntry& entry : user.entries) {
@@ -133,39 +137,51 @@ std::vector<Finding> CheckObjectMaps(const CLSID& classId) {
                                 FormatClassId(entry.identifier) + ", the machine's map " +
                                 FormatClassId(theirs->identifier),
                             "the machine's identifier wins: the next QXGenerateObjectID for the name moves the user's "
-                            "settings to it; or delete the user's entry"});
+                            "settings to it; or delete the user's entry",
+                            "object-map-user-differs", FormatClassId(classId)});
     }
     return findings;
 }
 
 std::vector<Finding> CheckModule(const CLSID& classId, DWORD timeoutSeconds) {
-    const std::string subject = ComponentSubject(classId);
+    const std::string subject = ComponentSubject(classId), id = FormatClassId(classId);
     ChildReport report = RunChild("probe-module", {FormatClassId(classId)}, timeoutSeconds);
     switch (report.outcome) {
         case ChildReport::kCrashed:
             return {{subject, "loading its module crashed (" + report.detail + ")",
-                     "replace the module, or unregister the component"}};
+                     "replace the module, or unregister the component", "module-crashed", id}};
         case ChildReport::kHung:
             return {{subject, "loading its module hung (" + report.detail + ")",
-                     "replace the module, or unregister the component"}};
+                     "replace the module, or unregister the component", "module-hung", id}};
         case ChildReport::kReported: break;
-        default: return {{subject, "its module could not be checked: " + report.detail, "run qxreg doctor again"}};
+        default:
+            return {{subject, "its module could not be checked: " + report.detail, "run qxreg doctor again",
+                     "module-check-failed", id}};
     }
     std::vector<Finding> findings;
     bool done = false;
     for (const auto& line : report.lines) {
         if (line.first == "finding") {
-            std::size_t tab = line.second.find('\t');
-            findings.push_back({subject, line.second.substr(0, tab),
-                                tab == std::string::npos ? std::string() : line.second.substr(tab + 1)});
+            // "code TAB problem TAB remedy"
+            const std::string& text = line.second;
+            const std::size_t first = text.find('\t');
+            const std::size_t second = first == std::string::npos ? first : text.find('\t', first + 1);
+            if (second == std::string::npos) {
+                findings.push_back({subject, text, "run qxreg doctor again", "module-check-failed", id});
+                continue;
+            }
+            findings.push_back({subject, text.substr(first + 1, second - first - 1), text.substr(second + 1),
+                                text.substr(0, first), id});
         } else if (line.first == "error") {
-            findings.push_back({subject, "checking its module failed: " + line.second, "run qxreg doctor again"});
+            findings.push_back({subject, "checking its module failed: " + line.second, "run qxreg doctor again",
+                                "module-check-failed", id});
         } else if (line.first == "done") {
             done = true;
         }
     }
     if (!done && findings.empty())
-        findings.push_back({subject, "the check of its module ended without a report", "run qxreg doctor again"});
+        findings.push_back({subject, "the check of its module ended without a report", "run qxreg doctor again",
+                            "module-check-failed", id});
     return findings;
 }
 

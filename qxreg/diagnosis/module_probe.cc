@@ -16,8 +16,8 @@ namespace {
 const char kReRegister[] =
     "install the module and register it again (its installer, qxreg regserver or qxreg register)";
 
-Finding Problem(const std::string& problem, const std::string& remedy) {
-    return Finding{std::string(), problem, remedy};
+Finding Problem(const char* code, const std::string& problem, const std::string& remedy) {
+    return Finding{std::string(), problem, remedy, code, std::string()};
 }
 
 }  // namespace
@@ -27,19 +27,21 @@ std::vector<Finding> ProbeComponentModule(const CLSID& classId) {
     const FrameworkRecord record = ReadFrameworkRecord(classId);
     const bool framework = record.isFrameworkFilter();
     if (record.className.ok() && !framework)
-        findings.push_back(
-            Problem("its \"Class Name\" is longer than 259 characters: the effect manager cannot read "
-                    "it and makes the effect through COM instead",
-                    "shorten \"Class Name\" to the framework class's name"));
+        findings.push_back(Problem("class-name-too-long",
+                                   "its \"Class Name\" is longer than 259 characters: the effect manager cannot read "
+                                   "it and makes the effect through COM instead",
+                                   "shorten \"Class Name\" to the framework class's name"));
 
     if (!record.file.ok()) {
         findings.push_back(Problem(
+            "module-file-unreadable",
             "its module cannot be resolved: no readable \"File\" value (" + ResultName(record.file.result) + ")",
             kReRegister));
         return findings;
     }
     if (framework && !record.fileReadable()) {
-        findings.push_back(Problem("its \"File\" is longer than 259 characters: the effect manager cannot read it",
+        findings.push_back(Problem("module-file-too-long",
+                                   "its \"File\" is longer than 259 characters: the effect manager cannot read it",
                                    "install the module under a shorter path and register it again"));
         return findings;
     }
@@ -51,7 +53,7 @@ std::vector<Finding> ProbeComponentModule(const CLSID& classId) {
         if (!resolved.path.empty() && resolved.path != file) problem += ", which leads to \"" + resolved.path + "\"";
         problem += ", and no such file exists";
         if (*resolved.how) problem += std::string(" (") + resolved.how + ")";
-        findings.push_back(Problem(problem, kReRegister));
+        findings.push_back(Problem("module-not-found", problem, kReRegister));
         return findings;
     }
 
@@ -60,7 +62,8 @@ std::vector<Finding> ProbeComponentModule(const CLSID& classId) {
     qx::UniqueModule module(LoadLibraryA(framework ? file.c_str() : resolved.path.c_str()));
     if (!module) {
         findings.push_back(
-            Problem("its module \"" + resolved.path + "\" does not load: " + Win32ErrorText(GetLastError()),
+            Problem("module-does-not-load",
+                    "its module \"" + resolved.path + "\" does not load: " + Win32ErrorText(GetLastError()),
                     "check that it is a 32-bit DLL, that the DLLs it imports are present and that its "
                     "initialisation succeeds"));
         return findings;
@@ -70,12 +73,14 @@ std::vector<Finding> ProbeComponentModule(const CLSID& classId) {
         const std::string& className = record.className.text;
         if (!ambrel::FindObjectFactory(className))
             findings.push_back(
-                Problem("the framework knows no class \"" + className + "\" after loading \"" + resolved.path +
+                Problem("framework-class-unknown",
+                        "the framework knows no class \"" + className + "\" after loading \"" + resolved.path +
                             "\", so the effect cannot be made",
                         "correct \"Class Name\", or install the version of the module that provides it"));
     } else if (!IsEqualCLSID(classId, qx::kModuleClassId) &&  // registers itself but serves no class
                !GetProcAddress(module.get(), "DllGetClassObject")) {
-        findings.push_back(Problem("its module \"" + resolved.path +
+        findings.push_back(Problem("module-lacks-class-object",
+                                   "its module \"" + resolved.path +
                                        "\" lacks DllGetClassObject, so QXCreateInstance cannot create the component",
                                    "point \"File\" at the module that serves the component, and register it again"));
     }

@@ -1,28 +1,89 @@
 #include "qxreg/output/console.h"
 
+#include "qxreg/output/text_encoding.h"
+
+#include <windows.h>
+
 #include <algorithm>
 #include <cstdio>
 
 namespace qxreg {
+namespace {
 
-void Print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+struct Stream {
+    FILE* file;
+    DWORD standardHandle;
+    int console = -1;  // unknown until the first write
+};
 
-void PrintLine(const std::string& text) {
-    Print(text);
-    std::fputc('\n', stdout);
+Stream g_out{stdout, STD_OUTPUT_HANDLE};
+Stream g_err{stderr, STD_ERROR_HANDLE};
+bool g_outputFailed = false;
+
+// The last defence: whatever reached here unescaped, no control character
+// but line feed and tab reaches the terminal.
+std::string Neutralised(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7f) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02x", c);
+            out += escape;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
 }
 
-int Fail(const std::string& message) {
+void Write(Stream& stream, const std::string& utf8) {
+    if (utf8.empty()) return;
+    const std::string text = Neutralised(utf8);
+    HANDLE handle = GetStdHandle(stream.standardHandle);
+    if (stream.console < 0) {
+        DWORD mode = 0;
+        stream.console = GetConsoleMode(handle, &mode) ? 1 : 0;
+    }
+    if (stream.console) {
+        std::fflush(stream.file);
+        const std::wstring wide = WideFromUtf8(text);
+        DWORD written = 0;
+        if (!WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) &&
+            stream.file == stdout)
+            g_outputFailed = true;
+        return;
+    }
+    if (std::fwrite(text.data(), 1, text.size(), stream.file) != text.size() && stream.file == stdout)
+        g_outputFailed = true;
+}
+
+}  // namespace
+
+void Print(const std::string& ansi) { Write(g_out, Utf8FromAnsi(ansi)); }
+
+void PrintLine(const std::string& ansi) { Write(g_out, Utf8FromAnsi(ansi) + "\n"); }
+
+void PrintUtf8(const std::string& utf8) { Write(g_out, ValidUtf8(utf8)); }
+
+int FailWith(int status, const std::string& ansi) {
     std::fflush(stdout);
-    std::fprintf(stderr, "qxreg: %s\n", message.c_str());
-    return kExitFailure;
+    Write(g_err, "qxreg: " + Utf8FromAnsi(ansi) + "\n");
+    return status;
 }
 
-int UsageError(const std::string& command, const std::string& message) {
+int Fail(const std::string& ansi) { return FailWith(kExitFailure, ansi); }
+
+int UsageError(const std::string& command, const std::string& ansi) {
     std::fflush(stdout);
     const std::string where = command.empty() ? "qxreg" : "qxreg " + command;
-    std::fprintf(stderr, "%s: %s (see %s --help)\n", where.c_str(), message.c_str(), where.c_str());
+    Write(g_err, Utf8FromAnsi(where + ": " + ansi + " (see " + where + " --help)\n"));
     return kExitUsage;
+}
+
+bool FinishOutput() {
+    const bool flushed = std::fflush(stdout) == 0;
+    return flushed && !std::ferror(stdout) && !g_outputFailed;
 }
 
 std::string CountOf(std::size_t count, const char* singular, const char* plural) {

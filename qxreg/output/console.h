@@ -1,4 +1,8 @@
 // Output of the tool: results on stdout, errors on stderr, and exit statuses.
+// Text given to Print, PrintLine, PrintTable, Fail and UsageError is 8-bit
+// ANSI (what the library gives); PrintUtf8 takes UTF-8. Either way the tool
+// writes UTF-8 to a pipe or file and UTF-16 to a console (WriteConsoleW), so
+// names outside ASCII read correctly in both.
 #pragma once
 
 #include <string>
@@ -8,17 +12,28 @@ namespace qxreg {
 
 enum ExitStatus {
     kExitOk = 0,
-    kExitFailure = 1,  // the operation failed, or doctor found problems
+    kExitFailure = 1,  // the operation failed, doctor found problems, or the output could not be written
     kExitUsage = 2,    // the command line was not understood
+    // regserver and unregserver: which stage failed.
+    kExitModuleNotLoaded = 3,
+    kExitEntryPointMissing = 4,
+    kExitEntryPointFailed = 5,
 };
 
-void Print(const std::string& text);
-void PrintLine(const std::string& text = std::string());
+void Print(const std::string& ansi);
+void PrintLine(const std::string& ansi = std::string());
+void PrintUtf8(const std::string& utf8);
 
 // "qxreg: message" on stderr; returns kExitFailure.
-int Fail(const std::string& message);
+int Fail(const std::string& ansi);
+// Fail with another exit status.
+int FailWith(int status, const std::string& ansi);
 // "qxreg COMMAND: message" and where help is; returns kExitUsage.
-int UsageError(const std::string& command, const std::string& message);
+int UsageError(const std::string& command, const std::string& ansi);
+
+// Flushes stdout: false when any of the output could not be written (a full
+// disk, a closed pipe), which the tool reports as a failure.
+bool FinishOutput();
 
 // "1 effect", "3 effects"; "1 category", "2 categories".
 std::string CountOf(std::size_t count, const char* singular, const char* plural);

@@ -83,25 +83,27 @@ bool AsNumber(const RegistryValue& value, unsigned long long& number) {
     return false;
 }
 
-std::string Utf8Of(const std::string& ansi) {
-    if (ansi.empty()) return ansi;
-    int wideLength = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
-    if (wideLength <= 0) return ansi;
-    std::wstring wide(wideLength, L'\0');
-    MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), &wide[0], wideLength);
-    int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
-    if (length <= 0) return ansi;
-    std::string utf8(length, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, &utf8[0], length, nullptr, nullptr);
-    return utf8;
-}
-
 }  // namespace
 
 std::string RegistryTypeName(DWORD type) {
     for (const TypeRow& row : kTypes)
         if (row.type == type) return row.name;
     return "type " + std::to_string(type);
+}
+
+bool RegistryTypeFromName(const std::string& name, DWORD& type) {
+    for (const TypeRow& row : kTypes)
+        if (name == row.name) {
+            type = row.type;
+            return true;
+        }
+    // "type 4711", as RegistryTypeName shows a type outside the table.
+    unsigned long number = 0;
+    char end = 0;
+    if (std::sscanf(name.c_str(), "type %lu%c", &number, &end) != 1 || name != "type " + std::to_string(number))
+        return false;
+    type = static_cast<DWORD>(number);
+    return true;
 }
 
 std::string HexBytes(const std::vector<BYTE>& bytes, const char* separator) {
@@ -140,50 +142,5 @@ std::string FormatValueData(const RegistryValue& value) {
 }
 
 std::string FormatValueName(const std::string& name) { return name.empty() ? "@" : Quoted(name); }
-
-std::string JsonString(const std::string& ansi) {
-    std::string out = "\"";
-    for (unsigned char c : Utf8Of(ansi)) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    char escape[8];
-                    std::snprintf(escape, sizeof escape, "\\u%04x", c);
-                    out += escape;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    return out + "\"";
-}
-
-std::string JsonValue(const RegistryValue& value) {
-    std::string out =
-        "{\"name\": " + JsonString(value.name) + ", \"type\": " + JsonString(RegistryTypeName(value.type));
-    unsigned long long number = 0;
-    if (AsNumber(value, number)) {
-        out += ", \"data\": " + std::to_string(number);
-    } else if (IsText(value.type)) {
-        out += ", \"data\": " + JsonString(TextOf(value.data));
-        if (!IsPlainText(value.data)) out += ", \"hex\": \"" + HexBytes(value.data, "") + "\"";
-    } else if (value.type == REG_MULTI_SZ) {
-        out += ", \"data\": [";
-        bool first = true;
-        for (const std::string& text : MultiTexts(value.data)) {
-            out += (first ? "" : ", ") + JsonString(text);
-            first = false;
-        }
-        out += "], \"hex\": \"" + HexBytes(value.data, "") + "\"";
-    } else {
-        out += ", \"hex\": \"" + HexBytes(value.data, "") + "\"";
-    }
-    return out + "}";
-}
 
 }  // namespace qxreg

@@ -2,6 +2,8 @@
 
 #include "common/unique_handle.h"
 
+#include <algorithm>
+
 namespace qxreg {
 namespace {
 
@@ -49,37 +51,38 @@ std::vector<RegistryValue> ListValues(HKEY root, const std::string& path, LONG* 
         Report(error, rc);
         return values;
     }
-    DWORD longestName = 0;
+    DWORD longestName = 0, longestData = 0;
     rc = RegQueryInfoKeyA(key.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &longestName,
-                          nullptr, nullptr, nullptr);
+                          &longestData, nullptr, nullptr);
     if (rc != ERROR_SUCCESS) {
         Report(error, rc);
         return values;
     }
+    // Name and data in one call: a value is never read again by its name,
+    // which may hold a NUL and then name another value (the default one).
+    // The sizes the call reports are used, never a terminator it adds.
     std::vector<char> name(longestName + 1);
-    for (DWORD index = 0;; ++index) {
+    std::vector<BYTE> data(longestData + 1);
+    for (DWORD index = 0;;) {
         DWORD nameLength = static_cast<DWORD>(name.size());
-        DWORD size = 0;
+        DWORD size = static_cast<DWORD>(data.size());
         RegistryValue value;
-        rc = RegEnumValueA(key.get(), index, name.data(), &nameLength, nullptr, &value.type, nullptr, &size);
+        rc = RegEnumValueA(key.get(), index, name.data(), &nameLength, nullptr, &value.type, data.data(), &size);
         if (rc == ERROR_NO_MORE_ITEMS) break;
+        if (rc == ERROR_MORE_DATA) {
+            // Written to since it was measured: make room and read it again.
+            name.resize(std::max<std::size_t>(name.size() * 2, 16384));
+            data.resize(std::max<std::size_t>(data.size() * 2, size + 1));
+            continue;
+        }
         if (rc != ERROR_SUCCESS) {
             Report(error, rc);
             return values;
         }
         value.name.assign(name.data(), nameLength);
-        // A buffer of exactly the stored size: with room to spare, the
-        // platform adds a terminator that a text value may not have.
-        value.data.resize(size);
-        if (size > 0) {
-            rc = RegQueryValueExA(key.get(), value.name.c_str(), nullptr, &value.type, value.data.data(), &size);
-            if (rc != ERROR_SUCCESS) {
-                Report(error, rc);
-                return values;
-            }
-            value.data.resize(size);
-        }
+        value.data.assign(data.begin(), data.begin() + size);
         values.push_back(std::move(value));
+        ++index;
     }
     Report(error, ERROR_SUCCESS);
     return values;

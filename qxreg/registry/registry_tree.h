@@ -1,7 +1,7 @@
-// The only direct registry reading of the tool: enumerations the library has
-// no function for (category names, a key's value names, the object maps, the
-// vendor key's tree for export). Everything the library does offer is read
-// through its QX functions.
+// Enumerations the library has no function for (category names, a key's
+// values, the object maps), through the 8-bit functions as the library reads
+// the registry. Export and import copy the tree exactly with exact_tree.h;
+// everything the library does offer is read through its QX functions.
 #pragma once
 
 #include <windows.h>
@@ -12,7 +12,7 @@
 namespace qxreg {
 
 struct RegistryValue {
-    std::string name;  // empty for the default value
+    std::string name;  // empty for the default value; "\0" (one NUL) is another name
     DWORD type = REG_NONE;
     std::vector<BYTE> data;
 };

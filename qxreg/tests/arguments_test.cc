@@ -10,7 +10,7 @@ namespace {
 class QxregArguments : public QxregTool {};
 
 const char* const kCommandNames[] = {"effects",   "list",        "show",   "register", "unregister",
-                                     "regserver", "unregserver", "doctor", "export"};
+                                     "regserver", "unregserver", "doctor", "export",   "import"};
 
 TEST_F(QxregArguments, HelpForTheToolAndEachCommand) {
     ToolRun tool = Run({"--help"});
@@ -63,7 +63,7 @@ TEST_F(QxregArguments, BadCommandLinesGiveOneLineAndAnExitStatus) {
         {{"show", "12"}, 2, "\"12\" is not a class identifier"},
         {{"effects", "--timeout", "0"}, 2, "--timeout takes a number of seconds from 1 to 3600, not \"0\""},
         {{"doctor", "--timeout", "5s"}, 2, "--timeout takes a number of seconds"},
-        {{"regserver", "Z:\\no\\such\\file.dll"}, 1, "cannot load module \"Z:\\no\\such\\file.dll\""},
+        {{"regserver", "Z:\\no\\such\\file.dll"}, 3, "cannot load module \"Z:\\no\\such\\file.dll\""},
     };
     for (const Refusal& refusal : cases) {
         ToolRun run = Run(refusal.arguments);

@@ -131,16 +131,18 @@ TEST_F(QxregEffects, SampleModulesInstallThemselvesAsFrameworkEffects) {
 }
 
 TEST_F(QxregEffects, NoEffectsOrNoCategory) {
+    // An empty registry is an empty list, not a failure.
     ToolRun run = Run({"effects", "--create"});
-    EXPECT_EQ(run.exitCode, 1u) << run;
-    EXPECT_NE(run.err.find("the effect manager gave no answer: the category CATEGORY_Effect does not exist"),
-              std::string::npos)
-        << run;
+    EXPECT_EQ(run.exitCode, 0u) << run;
+    EXPECT_EQ(run.out, "No effects are installed (the category CATEGORY_Effect is empty or does not exist).\n");
+    run = Run({"effects", "--json"});
+    EXPECT_EQ(run.exitCode, 0u) << run;
+    EXPECT_NE(run.out.find("\"effects\": [],"), std::string::npos) << run;
 
     WriteString(machine(), kCategoryRoot + "\\CATEGORY_Effect", "v", "");
     run = Run({"effects"});
     EXPECT_EQ(run.exitCode, 0u) << run;
-    EXPECT_EQ(run.out, "No effects are installed (the category CATEGORY_Effect is empty).\n");
+    EXPECT_EQ(run.out, "No effects are installed (the category CATEGORY_Effect is empty or does not exist).\n");
 }
 
 }  // namespace

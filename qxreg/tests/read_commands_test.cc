@@ -158,7 +158,8 @@ TEST_F(QxregReading, ExportKeepsTypesAndValues) {
     const char* const lines[] = {
         "HKEY_LOCAL_MACHINE\\SOFTWARE\\Lorvane\n  Component Installed\n    {K}\n",
         "\n      @ = REG_SZ \"Name \\\"quoted\\\"\"\n",
-        "\n      \"Unterminated\" = REG_SZ \"abc\"  (stored bytes: 61 62 63)\n",
+        // Stored bytes as the registry keeps text, in UTF-16.
+        "\n      \"Unterminated\" = REG_SZ \"abc\"  (stored bytes: 61 00 62 00 63 00)\n",
         "\n      \"Expand\" = REG_EXPAND_SZ \"%X%\"\n",
         "\n      \"Multi\" = REG_MULTI_SZ [\"a\", \"bc\"]\n",
         "\n      \"Count\" = REG_DWORD 7 (0x00000007)\n",
@@ -175,9 +176,9 @@ TEST_F(QxregReading, ExportKeepsTypesAndValues) {
     const char* const items[] = {
         "\"name\": \"HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\Lorvane\"",
         "{\"name\": \"\", \"type\": \"REG_SZ\", \"data\": \"Name \\\"quoted\\\"\"}",
-        "{\"name\": \"Unterminated\", \"type\": \"REG_SZ\", \"data\": \"abc\", \"hex\": \"616263\"}",
+        "{\"name\": \"Unterminated\", \"type\": \"REG_SZ\", \"data\": \"abc\", \"hex\": \"610062006300\"}",
         "{\"name\": \"Expand\", \"type\": \"REG_EXPAND_SZ\", \"data\": \"%X%\"}",
-        "{\"name\": \"Multi\", \"type\": \"REG_MULTI_SZ\", \"data\": [\"a\", \"bc\"], \"hex\": \"610062630000\"}",
+        "{\"name\": \"Multi\", \"type\": \"REG_MULTI_SZ\", \"data\": [\"a\", \"bc\"]}",
         "{\"name\": \"Count\", \"type\": \"REG_DWORD\", \"data\": 7}",
         "{\"name\": \"Short\", \"type\": \"REG_DWORD\", \"hex\": \"0102\"}",
         "{\"name\": \"Big\", \"type\": \"REG_QWORD\", \"data\": 4294967296}",
@@ -189,11 +190,16 @@ TEST_F(QxregReading, ExportKeepsTypesAndValues) {
     for (const char* item : items) EXPECT_NE(json.out.find(item), std::string::npos) << item << "\n" << json;
 }
 
-TEST_F(QxregReading, ExportWithoutTheVendorKey) {
+TEST_F(QxregReading, ExportWithoutTheVendorKeyIsAnEmptyTree) {
     ToolRun run = Run({"export", "--json"});
-    EXPECT_EQ(run.exitCode, 1u) << run;
-    EXPECT_NE(run.err.find("HKEY_LOCAL_MACHINE\\SOFTWARE\\Lorvane does not exist"), std::string::npos) << run;
-    EXPECT_TRUE(run.out.empty()) << run;
+    EXPECT_EQ(run.exitCode, 0u) << run;
+    EXPECT_EQ(run.out,
+              "{\n  \"version\": 1,\n  \"command\": \"export\",\n  \"tree\": {\n    \"name\": "
+              "\"HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\Lorvane\",\n    \"values\": [],\n    \"subkeys\": []\n  }\n}\n")
+        << run;
+    run = Run({"export"});
+    EXPECT_EQ(run.exitCode, 0u) << run;
+    EXPECT_EQ(run.out, "HKEY_LOCAL_MACHINE\\SOFTWARE\\Lorvane\n  (does not exist: nothing is registered)\n") << run;
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ TEST_F(QxregRegistration, RegisterDoesNotRunTheModule) {
     EXPECT_TRUE(KeyExists(machine(), ComponentKey(id_)));
 
     run = Run({"regserver", failing});
-    EXPECT_EQ(run.exitCode, 1u) << run;
+    EXPECT_EQ(run.exitCode, 3u) << "the module does not load\n" << run;
     EXPECT_NE(run.err.find("cannot load module"), std::string::npos) << run;
 }
 
@@ -102,23 +102,64 @@ TEST_F(QxregRegistration, RegserverCallsTheModulesOwnEntryPoints) {
 struct EntryCase {
     const char* command;
     const char* module;
-    const char* shown;  // on stderr, exit status 1
+    DWORD exitCode;     // the stage that failed
+    const char* shown;  // on stderr
 };
 
-TEST_F(QxregRegistration, RegserverFailuresSayWhatCameBack) {
+TEST_F(QxregRegistration, RegserverFailuresSayWhatCameBackAndWhichStage) {
     const EntryCase cases[] = {
-        // The product's own result code, and a COM server's HRESULT.
-        {"regserver", "qxreg_refusing.dll", "DllRegisterServer of "},
-        {"regserver", "qxreg_refusing.dll", "returned QXINTRFC_ACCESS_DENIED (14)"},
-        {"unregserver", "qxreg_refusing.dll", "returned 0x80070005"},
-        {"regserver", "", "has no DllRegisterServer"},
+        // The product's own result code, and a COM server's HRESULT: the entry point refused.
+        {"regserver", "qxreg_refusing.dll", 5, "DllRegisterServer of "},
+        {"regserver", "qxreg_refusing.dll", 5, "returned QXINTRFC_ACCESS_DENIED (14)"},
+        {"unregserver", "qxreg_refusing.dll", 5, "returned 0x80070005"},
+        // No entry point; one exported only under its decorated name gets the linker fix.
+        {"regserver", "", 4, "has no DllRegisterServer"},
+        {"regserver", "qxreg_decorated.dll", 4, "exports only the decorated name DllRegisterServer@0"},
+        {"regserver", "qxreg_decorated.dll", 4, "-Wl,--kill-at"},
+        // The module does not load.
+        {"regserver", "no_such_module.dll", 3, "cannot load module"},
+        {"unregserver", "qxreg_failing_init.dll", 3, "cannot load module"},
     };
     for (const EntryCase& entry : cases) {
         // An empty name stands for a system module with no registration entry points.
         const std::string module = *entry.module ? BinFile(entry.module) : "kernel32.dll";
         ToolRun run = Run({entry.command, module});
-        EXPECT_EQ(run.exitCode, 1u) << entry.command << " " << entry.module << "\n" << run;
+        EXPECT_EQ(run.exitCode, entry.exitCode) << entry.command << " " << entry.module << "\n" << run;
         EXPECT_NE(run.err.find(entry.shown), std::string::npos) << entry.shown << "\n" << run;
+    }
+}
+
+TEST_F(QxregRegistration, RemovalsRunTwiceSucceed) {
+    // An uninstall script that runs again: nothing registered is nothing to do.
+    ASSERT_EQ(Run({"regserver", module_}).exitCode, 0u);
+    ASSERT_EQ(Run({"unregserver", module_}).exitCode, 0u);
+    ToolRun run = Run({"unregserver", module_});
+    EXPECT_EQ(run.exitCode, 0u) << run;
+    EXPECT_NE(run.out.find("was not registered: no component names it; nothing changed"), std::string::npos) << run;
+
+    run = Run({"unregister", "--clsid", id_, "--category", "CATEGORY_Effect"});
+    EXPECT_EQ(run.exitCode, 0u) << run;
+    EXPECT_NE(run.out.find(id_ + " was not registered; nothing changed."), std::string::npos) << run;
+    EXPECT_FALSE(KeyExists(machine(), kVendorKey));
+}
+
+TEST_F(QxregRegistration, Regsvr32HabitsGetWhatToTypeInstead) {
+    const struct {
+        std::vector<std::string> words;
+        const char* answer;
+    } cases[] = {
+        {{"/s", "fx.dll"}, "Type \"qxreg regserver fx.dll\""},
+        {{"/s", "fx.dll"}, "There is no /s"},
+        {{"/u", "fx.dll"}, "Type \"qxreg unregserver fx.dll\""},
+        {{"regserver", "/s", "fx.dll"}, "There is no /s"},
+        {{"regserver", "/u", "fx.dll"}, "Type \"qxreg unregserver fx.dll\""},
+        {{"fx.dll"}, "Type \"qxreg regserver fx.dll\""},
+    };
+    for (const auto& habit : cases) {
+        ToolRun run = Run(habit.words);
+        EXPECT_EQ(run.exitCode, 2u) << habit.words[0] << "\n" << run;
+        EXPECT_NE(run.err.find(habit.answer), std::string::npos) << habit.answer << "\n" << run;
+        EXPECT_TRUE(run.out.empty()) << run;
     }
 }
 

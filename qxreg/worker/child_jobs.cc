@@ -36,7 +36,7 @@ int CreateEffect(const CLSID& classId) {
 
 int ProbeModule(const CLSID& classId) {
     for (const Finding& finding : ProbeComponentModule(classId))
-        EmitChildLine("finding", finding.problem + "\t" + finding.remedy);
+        EmitChildLine("finding", finding.code + "\t" + finding.problem + "\t" + finding.remedy);
     EmitChildLine("done", "");
     return kExitOk;
 }

@@ -1,0 +1,131 @@
+#include "qxreg/registry/exact_tree.h"
+
+#include "qxreg/output/system_messages.h"
+#include "qxreg/output/text_encoding.h"
+
+#include <algorithm>
+
+namespace qxreg {
+namespace {
+
+// A full key name is at most 255 characters, a value name 16,383.
+constexpr DWORD kLongestKeyName = 255;
+
+LONG OpenChild(HKEY parent, const std::wstring& name, REGSAM access, qx::UniqueHKey& key) {
+    return RegOpenKeyExW(parent, name.c_str(), REG_OPTION_OPEN_LINK, access, key.put());
+}
+
+void ReadValues(HKEY key, DWORD longestName, DWORD longestData, ExactKey& node) {
+    std::vector<wchar_t> name(longestName + 1);
+    std::vector<BYTE> data(longestData + 2);
+    for (DWORD index = 0;;) {
+        DWORD nameLength = static_cast<DWORD>(name.size());
+        DWORD size = static_cast<DWORD>(data.size());
+        DWORD type = REG_NONE;
+        LONG rc = RegEnumValueW(key, index, name.data(), &nameLength, nullptr, &type, data.data(), &size);
+        if (rc == ERROR_NO_MORE_ITEMS) return;
+        if (rc == ERROR_MORE_DATA) {
+            // Written to since the key was measured: make room and read it again.
+            name.resize(std::max<std::size_t>(name.size() * 2, 16384));
+            data.resize(std::max<std::size_t>(data.size() * 2, size + 2));
+            continue;
+        }
+        if (rc != ERROR_SUCCESS) {
+            node.errors.push_back("values: " + Win32ErrorText(rc));
+            return;
+        }
+        ExactValue value;
+        value.name = Utf8FromWide(std::wstring(name.data(), nameLength));
+        value.type = type;
+        value.data.assign(data.begin(), data.begin() + size);
+        node.values.push_back(std::move(value));
+        ++index;
+    }
+}
+
+void ReadKey(HKEY key, ExactKey& node);
+
+void ReadSubkeys(HKEY key, DWORD longestName, ExactKey& node) {
+    std::vector<wchar_t> name(std::max(longestName, kLongestKeyName) + 1);
+    for (DWORD index = 0;; ++index) {
+        DWORD length = static_cast<DWORD>(name.size());
+        LONG rc = RegEnumKeyExW(key, index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
+        if (rc == ERROR_NO_MORE_ITEMS) return;
+        if (rc != ERROR_SUCCESS) {
+            node.errors.push_back("subkeys: " + Win32ErrorText(rc));
+            return;
+        }
+        const std::wstring wide(name.data(), length);
+        ExactKey child;
+        child.name = Utf8FromWide(wide);
+        if (wide.find(L'\0') != std::wstring::npos) {
+            // Opening by name would reach another key, the one named up to the NUL.
+            child.errors.push_back("key: its name holds a NUL, so it cannot be opened by name");
+        } else {
+            qx::UniqueHKey opened;
+            rc = OpenChild(key, wide, KEY_READ, opened);
+            if (rc == ERROR_SUCCESS)
+                ReadKey(opened.get(), child);
+            else
+                child.errors.push_back("key: " + Win32ErrorText(rc));
+        }
+        node.subkeys.push_back(std::move(child));
+    }
+}
+
+void ReadKey(HKEY key, ExactKey& node) {
+    DWORD longestSubkey = 0, longestName = 0, longestData = 0;
+    LONG rc = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, &longestSubkey, nullptr, nullptr, &longestName,
+                               &longestData, nullptr, nullptr);
+    if (rc != ERROR_SUCCESS) {
+        node.errors.push_back("key: " + Win32ErrorText(rc));
+        return;
+    }
+    ReadValues(key, longestName, longestData, node);
+    ReadSubkeys(key, longestSubkey, node);
+}
+
+}  // namespace
+
+bool ReadExactTree(HKEY root, const std::string& path, ExactKey& tree, LONG& error) {
+    qx::UniqueHKey key;
+    error = RegOpenKeyExW(root, WideFromUtf8(path).c_str(), 0, KEY_READ, key.put());
+    if (error != ERROR_SUCCESS) return false;
+    ReadKey(key.get(), tree);
+    return true;
+}
+
+bool IsLinkKey(HKEY key) {
+    DWORD type = REG_NONE;
+    return RegQueryValueExW(key, L"SymbolicLinkValue", nullptr, &type, nullptr, nullptr) == ERROR_SUCCESS &&
+           type == REG_LINK;
+}
+
+LONG OpenWithoutLinks(HKEY root, const std::string& path, REGSAM access, qx::UniqueHKey& out, bool& isLink) {
+    isLink = false;
+    out.reset();
+    const std::wstring wide = WideFromUtf8(path);
+    qx::UniqueHKey current;
+    HKEY parent = root;
+    for (std::size_t start = 0; start <= wide.size();) {
+        std::size_t end = wide.find(L'\\', start);
+        if (end == std::wstring::npos) end = wide.size();
+        qx::UniqueHKey next;
+        LONG rc = OpenChild(parent, wide.substr(start, end - start), access, next);
+        if (rc != ERROR_SUCCESS) return rc;
+        if (IsLinkKey(next.get())) isLink = true;
+        current = std::move(next);
+        parent = current.get();
+        start = end + 1;
+    }
+    out = std::move(current);
+    return ERROR_SUCCESS;
+}
+
+bool SameRegistryName(const std::string& a, const std::string& b) {
+    const std::wstring wa = WideFromUtf8(a), wb = WideFromUtf8(b);
+    return CompareStringOrdinal(wa.data(), static_cast<int>(wa.size()), wb.data(), static_cast<int>(wb.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
+}  // namespace qxreg
