@@ -4,6 +4,7 @@
 #include "qxreg/commands/command.h"
 #include "qxreg/output/console.h"
 #include "qxreg/output/result_names.h"
+#include "qxreg/output/shown_text.h"
 #include "qxreg/output/system_messages.h"
 #include "qxreg/registry/class_id.h"
 #include "qxreg/registry/component_reads.h"
@@ -60,7 +61,7 @@ int RunRegister(const Arguments& arguments) {
     PrintLine("Registered " + id + " \"" + *name + "\"" +
               (category ? std::string(" in category ") + category : std::string()) + ".");
     TextRead file = ReadComponentText(classId, qx::kFileValue);
-    if (file.ok()) PrintLine("File: " + file.text);
+    if (file.ok()) PrintLine("File: " + ShownText(file.text));
     return kExitOk;
 }
 

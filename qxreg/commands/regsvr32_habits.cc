@@ -45,7 +45,7 @@ std::string AnswerRegsvr32Habit(const std::vector<std::string>& words) {
     if (quiet)
         answer +=
             " There is no /s: qxreg never shows a dialog, prints one line, and its exit status says"
-            " which stage failed (see qxreg regserver --help).";
+            " which stage failed.";
     if (other) answer += " DllInstall is not called: qxreg runs only DllRegisterServer and DllUnregisterServer.";
     return answer;
 }

@@ -27,6 +27,7 @@ using qxtest::WriteString;
 
 using NtSetValueKeyFn = LONG(WINAPI*)(HANDLE, UNICODE_STRING*, ULONG, ULONG, const void*, ULONG);
 using NtDeleteKeyFn = LONG(WINAPI*)(HANDLE);
+using NtCreateKeyFn = LONG(WINAPI*)(HANDLE*, ACCESS_MASK, OBJECT_ATTRIBUTES*, ULONG, UNICODE_STRING*, ULONG, ULONG*);
 
 template <typename Function>
 Function NtFunction(const char* name) {
@@ -416,6 +417,38 @@ TEST_F(QxregScripting, HostileTextIsEscapedInEveryTextOutput) {
         << json;
     EXPECT_NE(json.out.find("\"data\": \"Evil\\u001b]0;owned\\u0007\\u001b[2J\\r\\nName\""), std::string::npos) << json;
     EXPECT_NE(Run({"list", kEffectCategory, "--json"}).out.find("Evil\\u001b]0;owned"), std::string::npos);
+}
+
+TEST_F(QxregScripting, AKeyNamedWithANulIsShownAndNotMistakenForAnother) {
+    // "Bad\0Name" beside a real "Bad": opened by name it would be "Bad".
+    WriteString(machine(), ComponentKey(idA_) + "\\Bad", "Decoy", "must not appear twice");
+    qx::UniqueHKey parent;
+    ASSERT_EQ(RegOpenKeyExA(machine(), ComponentKey(idA_).c_str(), 0, KEY_ALL_ACCESS, parent.put()), ERROR_SUCCESS);
+    static const wchar_t kName[] = L"Bad\0Name";
+    UNICODE_STRING counted{16, 16, const_cast<wchar_t*>(kName)};
+    OBJECT_ATTRIBUTES attributes{sizeof attributes, parent.get(), &counted, 0, nullptr, nullptr};
+    HANDLE created = nullptr;
+    ASSERT_EQ(NtFunction<NtCreateKeyFn>("NtCreateKey")(&created, KEY_ALL_ACCESS, &attributes, 0, nullptr, 0, nullptr),
+              0);
+    qx::UniqueHKey hostile(static_cast<HKEY>(created));
+
+    ToolRun text = Run({"export"});
+    EXPECT_EQ(text.exitCode, 0u) << text;
+    EXPECT_NE(text.out.find("\n      Bad\\x00Name\n        (not readable: key: its name holds a NUL"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.out.find("must not appear twice"), text.out.rfind("must not appear twice")) << text;
+    ToolRun json = Run({"export", "--json"});
+    EXPECT_NE(json.out.find("\"name\": \"Bad\\u0000Name\""), std::string::npos) << json;
+
+    // Such a tree cannot be written back: refused, not half restored.
+    const std::string file = TempFile("nul.json");
+    WriteFile(file, json.out);
+    ToolRun import = Run({"import", file});
+    EXPECT_EQ(import.exitCode, 1u) << import;
+    EXPECT_NE(import.err.find("Bad\\x00Name: a key name holding a NUL cannot be written"), std::string::npos) << import;
+
+    EXPECT_EQ(NtFunction<NtDeleteKeyFn>("NtDeleteKey")(hostile.get()), 0);
 }
 
 TEST_F(QxregScripting, NamesOutsideAsciiReadCorrectlyInAUtf8Pipe) {
