@@ -69,7 +69,7 @@ bool RenameInOtherProcess(const Size& size, const std::string& name) {
 }
 
 // Sides of a size, in the order of the times kept for it.
-enum Side { kFirst, kBaseline, kPeer, kKept, kAfterChange, kSides };
+enum Side { kFirst, kBaseline, kPeer, kKept, kAfterChange, kFirstAfterChange, kSides };
 
 }  // namespace
 
@@ -137,16 +137,24 @@ void RunEffectQueryCases(BenchContext& context) {
             sizeTimes[kKept].push_back(Timed([&] { host.Query(nullptr); })(keptCalls) / keptCalls);
 
             // Another process renames effect 0; the next query must show it.
-            // The wineserver is left a moment to finish with the ended child,
-            // whose clean-up would otherwise be timed with the query.
+            // It is compared with a first query made at the same place (a
+            // new manager right after it), each after an untimed hand-written
+            // query, so that neither meets the machine as the ended child
+            // left it.
             const std::string renamed = EffectName(0) + (round % 2 ? "" : " renamed");
             if (RenameInOtherProcess(size, renamed)) {
-                Sleep(100);
+                HandWrittenEffectQuery(warm);
                 std::vector<std::string> names;
                 Stopwatch watch;
                 host.Query(&names);
                 sizeTimes[kAfterChange].push_back(watch.ElapsedMicroseconds());
                 if (std::find(names.begin(), names.end(), renamed) == names.end()) changesSeen = false;
+                HandWrittenEffectQuery(warm);
+                host.Restart();
+                names.clear();
+                Stopwatch firstWatch;
+                host.Query(&names);
+                sizeTimes[kFirstAfterChange].push_back(firstWatch.ElapsedMicroseconds());
             } else {
                 changesSeen = false;
             }
@@ -177,7 +185,7 @@ void RunEffectQueryCases(BenchContext& context) {
         }
         if (changesSeen)
             context.report.AddRatio(Label("effect query after another process's change vs first", n),
-                                    t[i][kAfterChange], t[i][kFirst], 1.00);
+                                    t[i][kAfterChange], t[i][kFirstAfterChange], 1.00);
         else
             context.report.AddFailure(Label("effect query after another process's change", n),
                                       "a change was not made or not seen");

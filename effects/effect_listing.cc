@@ -19,41 +19,48 @@ KeyPath Below(const char* componentRoot) {
 
 // An effect whose name cannot be read (no key, no default value, denied, too
 // long for the buffer, another type than text) is still listed, with an
-// empty name.
-std::string FriendlyName(HKEY root, const char* componentRoot, REGSAM view, const char* entry) {
+// empty name. `name` holds the entry's text on the way in.
+void ReadFriendlyName(HKEY root, const char* componentRoot, REGSAM view, std::string& name) {
     KeyPath path = Below(componentRoot);
-    path.Append(entry);
-    if (!path.ok()) return std::string();
+    path.Append(name.c_str());
+    name.clear();
+    if (!path.ok()) return;
     UniqueHKey key;
-    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ | view, key.put()) != ERROR_SUCCESS)
-        return std::string();
-    char name[256];
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ | view, key.put()) != ERROR_SUCCESS) return;
+    char text[256];
     DWORD type = REG_NONE;
-    DWORD size = sizeof name;
-    if (RegQueryValueExA(key.get(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(name), &size) != ERROR_SUCCESS ||
+    DWORD size = sizeof text;
+    if (RegQueryValueExA(key.get(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(text), &size) != ERROR_SUCCESS ||
         type != REG_SZ)
-        return std::string();
+        return;
     // A text stored without its terminator is one when the terminator fits.
-    if (size < sizeof name) name[size] = '\0';
-    if (!std::memchr(name, '\0', sizeof name)) return std::string();
-    return name;
+    if (size < sizeof text) text[size] = '\0';
+    if (std::memchr(text, '\0', sizeof text)) name.assign(text);
 }
 
 }  // namespace
 
 LONG ListEffects(HKEY root, const char* componentRoot, REGSAM view, std::vector<ListedEffect>& effects) {
-    effects.clear();
     KeyPath path = Below(componentRoot);
     path.Append("Category\\").Append(kEffectCategory);
-    if (!path.ok()) return ERROR_BAD_PATHNAME;
+    if (!path.ok()) {
+        effects.clear();
+        return ERROR_BAD_PATHNAME;
+    }
 
-    // The entries' own texts name the component keys: an accepted entry is
-    // the braced class identifier text, which the registry matches in any case.
-    std::vector<std::string> entries;
+    // The entries' own texts name the component keys (an accepted entry is
+    // the braced class identifier text, which the registry matches in any
+    // case): each is kept in the name until the name is read. The elements
+    // already in `effects` are written over, so that reading a listing again
+    // reuses its texts' storage instead of freeing and allocating each.
+    std::size_t listed = 0;
     {
         UniqueHKey category;
         LONG rc = RegOpenKeyExA(root, path.c_str(), 0, KEY_READ | view, category.put());
-        if (rc != ERROR_SUCCESS) return rc;
+        if (rc != ERROR_SUCCESS) {
+            effects.clear();
+            return rc;
+        }
         wchar_t name[1025];
         for (DWORD index = 0;; ++index) {
             DWORD length = static_cast<DWORD>(sizeof name / sizeof name[0]);
@@ -66,11 +73,14 @@ LONG ListEffects(HKEY root, const char* componentRoot, REGSAM view, std::vector<
             CLSID classId;
             // The rule QXEnumComponents applies; an accepted name is plain ASCII.
             if (!ClassIdOfCategoryEntry(name, length, classId)) continue;
-            effects.push_back(ListedEffect{std::string(), classId});
-            entries.emplace_back(name, name + length);
+            if (listed == effects.size()) effects.emplace_back();
+            effects[listed].name.assign(name, name + length);
+            effects[listed].classId = classId;
+            ++listed;
         }
     }
-    for (std::size_t i = 0; i < effects.size(); ++i) effects[i].name = FriendlyName(root, componentRoot, view, entries[i].c_str());
+    effects.resize(listed);
+    for (ListedEffect& effect : effects) ReadFriendlyName(root, componentRoot, view, effect.name);
     return ERROR_SUCCESS;
 }
 

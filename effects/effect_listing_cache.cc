@@ -22,6 +22,13 @@ constexpr DWORD kChanges = REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET;
 // without it no listing is kept.
 using CompareObjectsFunction = NTSTATUS(NTAPI*)(HANDLE, HANDLE);
 
+LONG ListUncached(REGSAM view, Effects& effects) {
+    auto read = std::make_shared<std::vector<ListedEffect>>();
+    LONG rc = ListEffects(HKEY_LOCAL_MACHINE, kComponentRoot, view, *read);
+    effects = std::move(read);
+    return rc;
+}
+
 // One registry view's listing.
 class Listing {
 public:
@@ -30,27 +37,30 @@ public:
           compare_(reinterpret_cast<CompareObjectsFunction>(reinterpret_cast<void (*)()>(
               GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtCompareObjects")))) {}
 
-    LONG List(std::vector<ListedEffect>& effects) {
+    LONG List(Effects& effects) {
         std::lock_guard<std::mutex> hold(lock_);
         if (kept_ && Unchanged()) {
             effects = listing_;
             return ERROR_SUCCESS;
         }
         kept_ = false;
-        listing_.clear();
+        // Read again into the old listing when no reply still holds it: its
+        // texts' storage is reused (freeing ten thousand names one by one
+        // costs about what reading them does).
+        if (!listing_ || listing_.use_count() > 1) listing_ = std::make_shared<std::vector<ListedEffect>>();
         // A key deleted while it was being read is read again as it is now.
         for (int attempt = 0; attempt < 2; ++attempt) {
             if (!Watch()) break;
-            LONG rc = ListEffects(watched_.get(), nullptr, view_, effects);
+            LONG rc = ListEffects(watched_.get(), nullptr, view_, *listing_);
             if (rc == ERROR_SUCCESS) {
-                listing_ = effects;
                 kept_ = true;
+                effects = listing_;
                 return rc;
             }
             watched_.reset();
             if (rc != ERROR_KEY_DELETED) return rc;
         }
-        return ListEffects(HKEY_LOCAL_MACHINE, kComponentRoot, view_, effects);
+        return ListUncached(view_, effects);
     }
 
 private:
@@ -59,8 +69,10 @@ private:
     bool Watch() {
         watched_.reset();
         if (!compare_) return false;
-        if (!changed_) changed_.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
-        if (!changed_ || !ResetEvent(changed_.get())) return false;
+        // Auto-reset: the check that sees a notification also consumes it.
+        // One that comes from the old watch after that only costs a rebuild.
+        if (!changed_) changed_.reset(CreateEventA(nullptr, FALSE, FALSE, nullptr));
+        if (!changed_) return false;
         if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kComponentRoot, 0, KEY_READ | view_, watched_.put()) !=
             ERROR_SUCCESS)
             return false;
@@ -86,7 +98,9 @@ private:
     std::mutex lock_;
     UniqueKernelHandle changed_;
     UniqueHKey watched_;
-    std::vector<ListedEffect> listing_;
+    // Shared with the replies being made from it; its contents are what
+    // was read last, valid while kept_.
+    std::shared_ptr<std::vector<ListedEffect>> listing_;
     bool kept_ = false;
 };
 
@@ -126,7 +140,7 @@ void RemoveUser() {
     }
 }
 
-LONG List(REGSAM view, std::vector<ListedEffect>& effects) {
+LONG List(REGSAM view, Effects& effects) {
     std::shared_ptr<Listing> listing;
     {
         std::lock_guard<std::mutex> hold(TheUsers().lock);
@@ -135,7 +149,7 @@ LONG List(REGSAM view, std::vector<ListedEffect>& effects) {
         if (TheUsers().count > 0 && !slot) slot = std::make_shared<Listing>(view);
         listing = slot;
     }
-    if (!listing) return ListEffects(HKEY_LOCAL_MACHINE, kComponentRoot, view, effects);
+    if (!listing) return ListUncached(view, effects);
     return listing->List(effects);
 }
 

@@ -14,6 +14,7 @@
 
 #include "effects/effect_listing.h"
 
+#include <memory>
 #include <vector>
 
 namespace qx {
@@ -24,9 +25,12 @@ namespace effect_listing_cache {
 void AddUser();
 void RemoveUser();
 
+// A listing, shared with the kept one instead of copied.
+using Effects = std::shared_ptr<const std::vector<ListedEffect>>;
+
 // ListEffects of the machine's component registry in `view`, from the
 // listing kept for that view when nothing changed since it was read.
-LONG List(REGSAM view, std::vector<ListedEffect>& effects);
+LONG List(REGSAM view, Effects& effects);
 
 }  // namespace effect_listing_cache
 

@@ -9,13 +9,13 @@
 namespace ambrel {
 
 CMessage* CEffectManager::EffectQueryMessageHandler(EffectQueryMessage* /*message*/) {
-    std::vector<qx::ListedEffect> effects;
+    qx::effect_listing_cache::Effects effects;
     if (qx::effect_listing_cache::List(qx::kEffectRegistryView, effects) != ERROR_SUCCESS) return nullptr;
 
     std::unique_ptr<CBaseObject> object(CreateObject("EffectQueryMessage"));
     auto* reply = dynamic_cast<EffectQueryMessage*>(object.get());
     if (!reply) return nullptr;
-    for (const qx::ListedEffect& effect : effects) reply->AddEffect(effect.name, effect.classId);
+    for (const qx::ListedEffect& effect : *effects) reply->AddEffect(effect.name, effect.classId);
     object.release();
     return reply;
 }
