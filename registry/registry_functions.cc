@@ -6,7 +6,14 @@ using namespace qx;
 
 extern "C" QXINTRFCRESULT WINAPI QXGetRegistryStringValueData(HKEY root, const char* subkey, const char* valueName,
                                                                char* buffer, DWORD capacity, DWORD* needed) {
-    return kTextReadResults(ReadRegistryStringValue(root, subkey, valueName, buffer, capacity, needed));
+    // The worker gives a size only with ERROR_MORE_DATA from the value itself;
+    // the same error from opening the key (a path the 8-bit calls refuse) is
+    // no answer about the buffer, and a caller told to grow it would retry forever.
+    DWORD size = 0;
+    LONG rc = ReadRegistryStringValue(root, subkey, valueName, buffer, capacity, &size);
+    if (rc == ERROR_MORE_DATA && size == 0) return QXINTRFC_REGISTRY_ERROR;
+    if (size != 0 && needed) *needed = size;
+    return kTextReadResults(rc);
 }
 
 extern "C" QXINTRFCRESULT WINAPI QXSetRegistryStringValueData(HKEY root, const char* subkey, const char* valueName,

@@ -57,6 +57,36 @@ TEST_F(RegistryFunctions, StringReadOfOtherTypeOrMissingValue) {
     EXPECT_EQ(needed, 0xdeadbeefu);
 }
 
+// The 8-bit open refuses a path of more than 260 characters with ERROR_MORE_DATA;
+// that is a key that cannot be opened, not a buffer that is too small.
+TEST_F(RegistryFunctions, StringReadOfAKeyTheOpenRefusesGivesNoSize) {
+    std::string path = "Long";
+    while (path.size() <= 300) path += "\\segment-of-a-deep-path";
+    // The key exists: the wide calls reach it, the 8-bit ones do not.
+    const std::wstring widePath(path.begin(), path.end());
+    HKEY created = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, widePath.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &created,
+                              nullptr),
+              ERROR_SUCCESS);
+    const char text[] = "abc";
+    ASSERT_EQ(RegSetValueExA(created, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text),
+              ERROR_SUCCESS);
+    RegCloseKey(created);
+
+    char buffer[16];
+    for (char* target : {buffer, static_cast<char*>(nullptr)}) {
+        DWORD needed = 0xdeadbeef;
+        EXPECT_EQ(QXGetRegistryStringValueData(HKEY_LOCAL_MACHINE, path.c_str(), "v", target, target ? sizeof buffer : 0,
+                                               &needed),
+                  QXINTRFC_REGISTRY_ERROR)
+            << (target ? "with a buffer" : "size query");
+        EXPECT_EQ(needed, 0xdeadbeefu);
+        EXPECT_EQ(QXGetRegistryStringValueData(HKEY_LOCAL_MACHINE, path.c_str(), "v", target, target ? sizeof buffer : 0,
+                                               nullptr),
+                  QXINTRFC_REGISTRY_ERROR);
+    }
+}
+
 TEST_F(RegistryFunctions, UnterminatedTextGetsTerminatorWhenThereIsRoom) {
     WriteRaw(HKEY_LOCAL_MACHINE, "A", "raw", REG_SZ, "xyz", 3);
     char buffer[8];
