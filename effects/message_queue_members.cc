@@ -1,8 +1,10 @@
 // The members of the framework's MessageQueue that this library exports.
 // A copy holds a duplicate of the source's event handle (the same event
 // object), so each queue closes exactly the handle it holds; the lock is
-// always the queue's own.
+// always the queue's own. An assignment whose duplicate fails changes nothing.
 #include "VemCore.h"
+
+#include "common/unique_handle.h"
 
 namespace ambrel {
 namespace {
@@ -26,11 +28,16 @@ MessageQueue::MessageQueue(const MessageQueue& other)
 
 MessageQueue& MessageQueue::operator=(const MessageQueue& other) {
     if (this == &other) return *this;
+    // What can fail comes first: a duplicate that fails, or a list that
+    // cannot be built, leaves the target whole with its own event rather than
+    // a queue without one.
+    qx::UniqueKernelHandle event(DuplicateEvent(other.queueActiveEvent_));
+    if (other.queueActiveEvent_ && !event) return *this;
+    std::list<DWORD> entries(other.entries_);
     firstField_ = other.firstField_;
-    entries_ = other.entries_;
-    HANDLE event = DuplicateEvent(other.queueActiveEvent_);
+    entries_.swap(entries);
     if (queueActiveEvent_) CloseHandle(queueActiveEvent_);
-    queueActiveEvent_ = event;
+    queueActiveEvent_ = event.release();
     return *this;
 }
 

@@ -1,5 +1,6 @@
 #include "VemCore.h"
 #include "common/unique_handle.h"
+#include "testing/fault_seam.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,36 @@ TEST(MessageQueueAssignment, SelfAssignmentChangesNothing) {
     EXPECT_EQ(queue.GetQueueActiveEvent(), event);
     DWORD flags = 0;
     EXPECT_TRUE(GetHandleInformation(event, &flags)) << "the event must still be open";
+}
+
+// The duplicate is made before anything of the target is given up, so a
+// failed one leaves the target a working queue with its own event.
+TEST(MessageQueueAssignment, FailedDuplicateLeavesTheTargetWhole) {
+    MessageQueue source, target;
+    Fill(source, {10, 20, 30});
+    source.SetFirstField(9);
+    const std::list<DWORD> own = Fill(target, {1, 2});
+    target.SetFirstField(4);
+    HANDLE ownEvent = target.GetQueueActiveEvent();
+    ASSERT_NE(ownEvent, nullptr);
+
+    qxtest::FaultSeam seam;
+    seam.FailNth("DuplicateHandle", 1, ERROR_NOT_ENOUGH_MEMORY);
+    target = source;
+    EXPECT_EQ(seam.Calls("DuplicateHandle"), 1);
+    EXPECT_EQ(seam.Calls("CloseHandle"), 0) << "nothing of the target was given up";
+    EXPECT_EQ(target.GetQueueActiveEvent(), ownEvent);
+    DWORD flags = 0;
+    EXPECT_TRUE(GetHandleInformation(ownEvent, &flags)) << "the target's event must still be open";
+    EXPECT_EQ(target.GetEntries(), own);
+    EXPECT_EQ(target.GetFirstField(), 4u);
+
+    // The same assignment once the platform duplicates again takes everything.
+    seam.ClearFailures();
+    target = source;
+    EXPECT_EQ(target.GetEntries(), source.GetEntries());
+    EXPECT_TRUE(ShareOneEvent(source, target));
+    EXPECT_FALSE(GetHandleInformation(ownEvent, &flags)) << "the target's own event is closed once replaced";
 }
 
 TEST(MessageQueueLock, BlocksUntilReleasedAndIsReentrant) {

@@ -158,7 +158,8 @@ Scenario GetStringValue(FaultSweep&) {
         return static_cast<int>(
             QXGetRegistryStringValueData(HKEY_LOCAL_MACHINE, "Faults\\Key", "v", buffer, sizeof buffer, &needed));
     };
-    s.expectations = {Every(kRegistry, kTextRead)};
+    // ERROR_MORE_DATA from the open carries no size: the key cannot be read.
+    s.expectations = {Nth("RegOpenKeyExA", 1, kWrite), Every(kRegistry, kTextRead)};
     s.calls = {"RegOpenKeyExA", "RegQueryValueExA"};
     return s;
 }
@@ -766,6 +767,7 @@ Scenario QueueCopy(FaultSweep&) {
     return s;
 }
 
+// Outcome 2: the duplicate failed and the target kept its own entries and event.
 Scenario QueueAssignment(FaultSweep&) {
     Scenario s;
     s.run = [] {
@@ -775,16 +777,21 @@ Scenario QueueAssignment(FaultSweep&) {
             ambrel::MessageQueue source, target;
             for (DWORD entry : {1, 2, 3}) source.PushEntry(entry);
             target.PushEntry(9);
+            const std::list<DWORD> own = target.GetEntries();
+            HANDLE ownEvent = target.GetQueueActiveEvent();
             target = source;
             target.LockQueue();
             target.UnlockQueue();
             event = target.GetQueueActiveEvent();
-            outcome = target.GetEntries() != source.GetEntries() ? -1 : event ? 0 : 1;
+            if (target.GetEntries() == source.GetEntries())
+                outcome = event && event != ownEvent ? 0 : 1;
+            else
+                outcome = target.GetEntries() == own && event == ownEvent ? 2 : -1;
         }
         return AfterCopies(event, outcome);
     };
     s.handlesClosedElsewhere = true;
-    s.expectations = {Every("DuplicateHandle", Always(1))};
+    s.expectations = {Every("DuplicateHandle", Always(2))};
     s.calls = {"DuplicateHandle", "CloseHandle"};
     return s;
 }
