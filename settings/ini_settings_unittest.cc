@@ -179,6 +179,74 @@ TEST_F(IniSettings, NullArgumentsTouchNoFile) {
     EXPECT_FALSE(Exists(untouched));
 }
 
+// A text that would end its line (and start a section or entry of its own),
+// a key that holds the separator or would open a section or a comment, a
+// section name that holds its closing bracket: refused, and the file is left
+// as it was.
+TEST_F(IniSettings, TextsTheFileCannotHoldAreRefusedAndNothingIsWritten) {
+    ASSERT_EQ(QXSetIniFileStringValueData(File(), "S", "k", "keep"), QXINTRFC_OK);
+    const std::string before = Contents();
+    struct Case {
+        const char* what;
+        const char* section;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"value with CR LF", "S", "k", "v\r\n[Injected]\r\nx=1"},
+        {"value with LF", "S", "k", "v\n[Injected]"},
+        {"value with CR", "S", "k", "v\r[Injected]"},
+        {"key with CR LF", "S", "k\r\n[Injected]\r\nx", "1"},
+        {"key with LF", "S", "k\n[Injected]\nx", "1"},
+        {"key with =", "S", "a=b", "1"},
+        {"key opening a section", "S", "[Injected]", "1"},
+        {"key opening a comment", "S", ";k", "1"},
+        {"section with CR LF", "S]\r\n[Injected", "k", "1"},
+        {"section with LF", "S\n[Injected]", "k", "1"},
+        {"section with ]", "a]b", "k", "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(QXSetIniFileStringValueData(File(), c.section, c.key, c.value), QXINTRFC_INVALID_ARGUMENT);
+        // A name the file cannot hold is refused by the deletion too.
+        const bool nameUnfit = std::strcmp(c.section, "S") != 0 || std::strcmp(c.key, "k") != 0;
+        if (nameUnfit) {
+            EXPECT_EQ(QXDeleteIniFileKeyName(File(), c.section, c.key), QXINTRFC_INVALID_ARGUMENT);
+        }
+        EXPECT_EQ(Contents(), before);
+    }
+    for (const char* section : {"S\r\n[Injected]", "S\n", "a]b"})
+        EXPECT_EQ(QXDeleteIniFileSectionName(File(), section), QXINTRFC_INVALID_ARGUMENT);
+    EXPECT_EQ(Contents(), before);
+    char buffer[16];
+    EXPECT_EQ(QXGetIniFileKeyNames(File(), "Injected", buffer, sizeof buffer, nullptr), QXINTRFC_INI_FILE_ERROR);
+}
+
+// The neighbours of the refused texts are held, and read back from the file
+// itself (a copy, so nothing cached of the written one answers).
+TEST_F(IniSettings, TextsCloseToTheRefusedOnesReadBackFromTheFile) {
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"S", "k", "a=b"},       {"S", "k2", "[x]"},      {"S", "k3", "a;b"},      {"S", "a[x]", "1"},
+        {"S", "a;b", "2"},       {"S", "a]b", "3"},       {"[T", "k", "4"},        {"T=1", "k", "5"},
+        {"U;", "k", "6"},        {"S", "k4", "tab\there"},
+    };
+    for (const Case& c : cases)
+        ASSERT_EQ(QXSetIniFileStringValueData(File(), c.section, c.key, c.value), QXINTRFC_OK) << c.key;
+    const std::string copy = Path("copy.ini");
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, File());  // flushes what the platform holds
+    ASSERT_TRUE(CopyFileA(File(), copy.c_str(), FALSE));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + " / " + c.key);
+        char buffer[32];
+        ASSERT_EQ(QXGetIniFileStringValueData(copy.c_str(), c.section, c.key, buffer, sizeof buffer, nullptr),
+                  QXINTRFC_OK);
+        EXPECT_STREQ(buffer, c.value);
+    }
+}
+
 TEST_F(IniSettings, FileNameTooLongForAPathIsRefused) {
     const std::string tooLong = Path(std::string(MAX_PATH, 'f'));
     char buffer[16];

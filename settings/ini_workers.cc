@@ -33,6 +33,15 @@ LONG ReadProfile(const char* fileName, const char* section, const char* key, DWO
     return ERROR_BADDB;
 }
 
+// Texts an INI file cannot hold as written. A line break in any of them
+// would end its line and start another, a section or entry of the caller's
+// choosing. A section name ends at "]"; a key ends at "=", and one that
+// begins with "[" would open a section, one that begins with ";" would be a
+// comment line. A value holds anything but a line break.
+bool BreaksLine(const char* text) { return std::strpbrk(text, "\r\n") != nullptr; }
+bool UnfitSection(const char* section) { return BreaksLine(section) || std::strchr(section, ']'); }
+bool UnfitKey(const char* key) { return BreaksLine(key) || std::strchr(key, '=') || *key == '[' || *key == ';'; }
+
 LONG WriteProfile(const char* fileName, const char* section, const char* key, const char* value) {
     if (FileNameTooLong(fileName)) return ERROR_FILENAME_EXCED_RANGE;
     if (WritePrivateProfileStringA(section, key, value, fileName)) return ERROR_SUCCESS;
@@ -45,16 +54,19 @@ LONG WriteProfile(const char* fileName, const char* section, const char* key, co
 
 LONG WriteIniValue(const char* fileName, const char* section, const char* key, const char* value) {
     if (NoFile(fileName) || !section || !key || !value) return ERROR_INVALID_PARAMETER;
+    if (UnfitSection(section) || UnfitKey(key) || BreaksLine(value)) return ERROR_INVALID_PARAMETER;
     return WriteProfile(fileName, section, key, value);
 }
 
 LONG DeleteIniKey(const char* fileName, const char* section, const char* key) {
     if (NoFile(fileName) || !section || !key) return ERROR_INVALID_PARAMETER;
+    if (UnfitSection(section) || UnfitKey(key)) return ERROR_INVALID_PARAMETER;
     return WriteProfile(fileName, section, key, nullptr);
 }
 
 LONG DeleteIniSection(const char* fileName, const char* section) {
     if (NoFile(fileName) || !section) return ERROR_INVALID_PARAMETER;
+    if (UnfitSection(section)) return ERROR_INVALID_PARAMETER;
     return WriteProfile(fileName, section, nullptr, nullptr);
 }
 

@@ -10,7 +10,10 @@ namespace qx {
 
 // WritePrivateProfileStringA of one value, of no value (deletes the key) and
 // of no key (deletes the section). Each requires every argument it takes, so a
-// null key or value never turns a write into a deletion.
+// null key or value never turns a write into a deletion. A text the file
+// cannot hold gives ERROR_INVALID_PARAMETER and nothing is written: a line
+// break (CR or LF) in any of them, "]" in a section, "=" in a key or a key
+// that begins with "[" or ";".
 [[nodiscard]] LONG WriteIniValue(const char* fileName, const char* section, const char* key, const char* value);
 [[nodiscard]] LONG DeleteIniKey(const char* fileName, const char* section, const char* key);
 [[nodiscard]] LONG DeleteIniSection(const char* fileName, const char* section);

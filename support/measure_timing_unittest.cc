@@ -244,6 +244,34 @@ TEST_F(MeasureTiming, LongLogTextIsCutToTheKeyBuffer) {
     EXPECT_EQ(found, std::vector<std::string>{("<20241231 23:59:58:999> " + logText).substr(0, 1023)});
 }
 
+// The log file's own bytes: what a fresh reader of it parses.
+std::string LogFileText() {
+    std::string text;
+    HANDLE file = CreateFileA(kLogFile, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE) return text;
+    char chunk[4096];
+    DWORD read = 0;
+    while (ReadFile(file, chunk, sizeof chunk, &read, nullptr) && read > 0) text.append(chunk, read);
+    CloseHandle(file);
+    return text;
+}
+
+// A text holding line breaks and "=" stays within its one entry line.
+TEST_F(MeasureTiming, LogTextCannotAddLinesToTheLog) {
+    const std::string marker = UniqueText("forged");
+    const std::string logText = marker + "\r\n[" + marker + "]\r\nforged=1\nx\ry";
+    const std::string written = marker + "  [" + marker + "]  forged 1 x y";
+    LogLock lock;
+    LogEntries entries(written);
+    EXPECT_NE(Stop(1000000, 0, 15, nullptr, nullptr, logText.c_str()), 0);
+
+    const std::string text = LogFileText();
+    EXPECT_EQ(text.find("\n[" + marker + "]"), std::string::npos) << "a section of the caller's text";
+    EXPECT_NE(text.find("<20240309 8:5:3:7> " + written + "=15 micro-second\r\n"), std::string::npos) << text;
+    EXPECT_EQ(entries.Keys(), std::vector<std::string>{"<20240309 8:5:3:7> " + written});
+}
+
 // The real message box, under the session's virtual display: found by its
 // caption, read, and closed with its OK button.
 struct ShownBox {

@@ -16,6 +16,11 @@ void WriteTimingLogEntry(const char* logText, unsigned long microseconds) {
                   static_cast<unsigned long>(now.wMonth), static_cast<unsigned long>(now.wDay),
                   static_cast<unsigned long>(now.wHour), static_cast<unsigned long>(now.wMinute),
                   static_cast<unsigned long>(now.wSecond), static_cast<unsigned long>(now.wMilliseconds), logText);
+    // A line break would end the entry's line and start lines of the
+    // caller's text (sections, entries); "=" would end the key early. It is a
+    // log: such characters become spaces and the entry is still written.
+    for (char* c = key; *c; ++c)
+        if (*c == '\r' || *c == '\n' || *c == '=') *c = ' ';
     char value[32];
     std::snprintf(value, sizeof value, "%lu micro-second", microseconds);
 
