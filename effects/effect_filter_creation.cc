@@ -8,6 +8,7 @@
 #include "common/unique_handle.h"
 #include "effects/filter_module_cache.h"
 #include "registry/key_paths.h"
+#include "registry/module_location.h"
 #include "registry/registry_workers.h"
 
 #include <memory>
@@ -110,9 +111,11 @@ bool CEffectManager::LoadFilter(const char* keyPath) {
     if (qx::ReadRegistryText(HKEY_LOCAL_MACHINE, keyPath, kFileValue, path, sizeof path) != ERROR_SUCCESS || !*path)
         return false;
     if (filterModules_->Contains(path)) return true;
-    // The path goes to the loader as stored: a bare name is found by the
-    // system's own search order.
-    qx::UniqueModule module(LoadLibraryA(path));
+    // Never the loader's own search: a relative "File" lies under the host
+    // executable's folder, not in the current folder or on PATH.
+    char located[MAX_PATH];
+    if (!qx::LocateModuleFile(path, located)) return false;
+    qx::UniqueModule module(qx::LoadModuleFile(located));
     if (!module) return false;
     filterModules_->Add(path, std::move(module));
     return true;

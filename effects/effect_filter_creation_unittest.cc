@@ -1,5 +1,6 @@
 #include "testing/effect_test_host.h"
 #include "testing/fault_seam.h"
+#include "testing/planted_module.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,7 @@ TEST_F(FilterCreation, FrameworkFilterComesFromItsModuleLoadedOnce) {
         EXPECT_EQ(LiveObjects(kModuleA), 3);
         filters.clear();
         EXPECT_TRUE(Loaded(kModuleA)) << "the module stays loaded while the manager lives";
-        EXPECT_EQ(seam.Calls("LoadLibraryA"), 1);
+        EXPECT_EQ(seam.Calls("LoadLibraryExA"), 1);
         EXPECT_EQ(seam.Calls("FreeLibrary"), 0);
     }
     EXPECT_EQ(seam.Calls("FreeLibrary"), 1);
@@ -94,7 +95,7 @@ TEST_F(FilterCreation, TwoSpellingsOfOneFileAreTwoLoadsAndTwoFrees) {
             EXPECT_NE(RequestFilter(*manager, first, "Echo"), nullptr);
             EXPECT_NE(RequestFilter(*manager, second, "Echo"), nullptr);
         }
-        EXPECT_EQ(seam.Calls("LoadLibraryA"), 2);
+        EXPECT_EQ(seam.Calls("LoadLibraryExA"), 2);
     }
     EXPECT_EQ(seam.Calls("FreeLibrary"), 2);
     EXPECT_EQ(seam.LoadedModules(), 0);
@@ -172,8 +173,44 @@ TEST_F(FilterCreation, ModuleThatFailedToLoadIsTriedAgain) {
     qxtest::FaultSeam seam;
     EXPECT_EQ(RequestFilter(*manager, id, "Echo"), nullptr);
     EXPECT_EQ(RequestFilter(*manager, id, "Echo"), nullptr);
-    EXPECT_EQ(seam.Calls("LoadLibraryA"), 2) << "nothing was cached for the failed load";
+    EXPECT_EQ(seam.Calls("LoadLibraryExA"), 2) << "nothing was cached for the failed load";
     EXPECT_EQ(seam.LoadedModules(), 0);
+}
+
+// A "File" that is not a full path lies under the host executable's folder
+// and nowhere else: a filter module planted in the current folder or on PATH
+// is never loaded into the host; one beside the host, or below its folder, is.
+TEST_F(FilterCreation, RelativeFileIsLoadedFromTheHostFolderOnly) {
+    using qxtest::PlantedModule;
+    const std::string name = PlantedModule::UniqueName("qxtest_planted_filter");
+    const std::string below = "qxplant-" + qxtest::GuidText(NewGuid()).substr(1, 8) + "\\" + name;
+    struct Case {
+        const char* what;
+        PlantedModule::Where where;
+        std::string file;
+        bool loads;
+    } cases[] = {
+        {"bare name in the current folder", PlantedModule::kCurrentFolder, name, false},
+        {"relative path in the current folder", PlantedModule::kCurrentFolder, "sub\\" + name, false},
+        {"bare name on PATH", PlantedModule::kOnPath, name, false},
+        {"bare name beside the host", PlantedModule::kHostFolder, name, true},
+        {"relative path below the host's folder", PlantedModule::kHostFolder, below, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlantedModule planted(c.where, kModuleC, c.file);
+        ASSERT_TRUE(planted.planted());
+        const GUID id = NewGuid();
+        AddFilterEffect(id, "CTestFilterC", c.file);
+        {
+            ManagerPtr manager = CreateManager();
+            ASSERT_NE(manager, nullptr);
+            FilterPtr filter = RequestFilter(*manager, id, "Echo");
+            EXPECT_EQ(filter != nullptr, c.loads);
+            EXPECT_EQ(planted.Loaded(), c.loads) << planted.path();
+        }
+        EXPECT_FALSE(planted.Loaded()) << "freed with the manager";
+    }
 }
 
 // The text fails only when memory runs out, which Wine cannot be made to do

@@ -4,6 +4,7 @@
 #include "common/unique_handle.h"
 #include "registry/component_file.h"
 #include "registry/loaded_library_list.h"
+#include "registry/module_location.h"
 
 #include <utility>
 
@@ -31,7 +32,7 @@ extern "C" QXINTRFCRESULT WINAPI QXCreateInstance(REFCLSID classId, IUnknown* ou
     if (result != QXINTRFC_OK) return result;
 
     // Declared before the factory, so the factory is released before the module is freed.
-    UniqueModule module(LoadLibraryA(path));
+    UniqueModule module(LoadModuleFile(path));
     if (!module) return QXINTRFC_LOAD_LIBRARY_FAILED;
     GetClassObject getClassObject = FindGetClassObject(module.get());
     if (!getClassObject) return QXINTRFC_ENTRY_POINT_MISSING;

@@ -1,6 +1,7 @@
 #include "QXServices.h"
 #include "common/unique_handle.h"
 #include "testing/fault_seam.h"
+#include "testing/planted_module.h"
 #include "testing/modules/test_component/test_component_control.h"
 #include "testing/registry_layout_literals.h"
 #include "testing/registry_sandbox.h"
@@ -226,6 +227,9 @@ TEST_F(ComponentInstantiation, UnusableFileIsNotFoundAndNothingIsLoaded) {
         {"File filling the buffer without a terminator", REG_SZ, unterminated, true},
         {"empty File", REG_SZ, std::string(1, '\0'), true},
         {"bare name too long for the host folder", REG_SZ, longBareName + '\0', true},
+        // Both lean on the current drive or its current folder, so neither names one file.
+        {"File relative to a drive's current folder", REG_SZ, std::string("C:") + kComponentModule + '\0', true},
+        {"File relative to the current drive's root", REG_SZ, std::string("\\") + kComponentModule + '\0', true},
     };
     for (const Case& c : cases) {
         const CLSID id = NewGuid();
@@ -240,47 +244,43 @@ TEST_F(ComponentInstantiation, UnusableFileIsNotFoundAndNothingIsLoaded) {
     }
 }
 
-// A bare "File" is looked up in the host executable's folder only; a path
-// with a folder, even a relative one, goes to the loader as it is.
-TEST_F(ComponentInstantiation, BareFileNameIsTakenFromTheHostFolder) {
-    IUnknown* object = nullptr;
-    ASSERT_EQ(QXCreateInstance(Register(kComponentModule), nullptr, 0, IID_IUnknown, reinterpret_cast<void**>(&object)),
-              QXINTRFC_OK);
-    object->Release();
-    EXPECT_EQ(Counters().factoriesMade, 1);
-
-    // A copy that only the current folder holds: found under its relative
-    // path, not found under its bare name.
-    char temp[MAX_PATH];
-    ASSERT_GT(GetTempPathA(MAX_PATH, temp), 0u);
-    const std::string folder = std::string(temp) + "qxtest-" + GuidText(NewGuid());
-    const std::string copyName = "qx_copied_component_" + std::to_string(GetCurrentProcessId()) + ".dll";
-    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
-    ASSERT_TRUE(CreateDirectoryA((folder + "\\sub").c_str(), nullptr));
-    ASSERT_TRUE(CopyFileA(FullPath(kComponentModule).c_str(), (folder + "\\" + copyName).c_str(), TRUE));
-    ASSERT_TRUE(CopyFileA(FullPath(kComponentModule).c_str(), (folder + "\\sub\\" + copyName).c_str(), TRUE));
-    char previous[MAX_PATH];
-    GetCurrentDirectoryA(MAX_PATH, previous);
-    ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str()));
-
-    object = reinterpret_cast<IUnknown*>(0xdeadbeef);
-    EXPECT_EQ(QXCreateInstance(Register(copyName), nullptr, 0, IID_IUnknown, reinterpret_cast<void**>(&object)),
-              QXINTRFC_LOAD_LIBRARY_FAILED);
-    EXPECT_EQ(object, nullptr);
-    EXPECT_EQ(QXCreateInstance(Register("sub\\" + copyName), nullptr, 0, IID_IUnknown,
-                               reinterpret_cast<void**>(&object)),
-              QXINTRFC_OK);
-    ASSERT_NE(object, nullptr);
-    object->Release();
-    EXPECT_TRUE(IsLoaded((folder + "\\sub\\" + copyName).c_str()));
-
-    SetCurrentDirectoryA(previous);
-    QXFreeUnusedLibraries();
-    EXPECT_FALSE(IsLoaded((folder + "\\sub\\" + copyName).c_str()));
-    DeleteFileA((folder + "\\sub\\" + copyName).c_str());
-    DeleteFileA((folder + "\\" + copyName).c_str());
-    RemoveDirectoryA((folder + "\\sub").c_str());
-    RemoveDirectoryA(folder.c_str());
+// A "File" that is not a full path lies under the host executable's folder
+// and nowhere else: copies planted in the current folder or on PATH are never
+// loaded; copies beside the host, or below its folder, are.
+TEST_F(ComponentInstantiation, RelativeFileIsLoadedFromTheHostFolderOnly) {
+    using qxtest::PlantedModule;
+    const std::string name = PlantedModule::UniqueName("qx_planted_component");
+    const std::string below = "qxplant-" + GuidText(NewGuid()).substr(1, 8) + "\\" + name;
+    struct Case {
+        const char* what;
+        PlantedModule::Where where;
+        std::string file;
+        QXINTRFCRESULT expected;
+    } cases[] = {
+        {"bare name in the current folder", PlantedModule::kCurrentFolder, name, QXINTRFC_LOAD_LIBRARY_FAILED},
+        {"relative path in the current folder", PlantedModule::kCurrentFolder, "sub\\" + name,
+         QXINTRFC_LOAD_LIBRARY_FAILED},
+        {"bare name on PATH", PlantedModule::kOnPath, name, QXINTRFC_LOAD_LIBRARY_FAILED},
+        {"bare name beside the host", PlantedModule::kHostFolder, name, QXINTRFC_OK},
+        {"relative path below the host's folder", PlantedModule::kHostFolder, below, QXINTRFC_OK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlantedModule planted(c.where, kComponentModule, c.file);
+        ASSERT_TRUE(planted.planted());
+        IUnknown* object = reinterpret_cast<IUnknown*>(0xdeadbeef);
+        const QXINTRFCRESULT result =
+            QXCreateInstance(Register(c.file), nullptr, 0, IID_IUnknown, reinterpret_cast<void**>(&object));
+        EXPECT_EQ(result, c.expected);
+        EXPECT_EQ(planted.Loaded(), c.expected == QXINTRFC_OK) << planted.path();
+        if (result == QXINTRFC_OK && object) {
+            object->Release();
+        } else {
+            EXPECT_EQ(object, nullptr);
+        }
+        QXFreeUnusedLibraries();
+        EXPECT_FALSE(planted.Loaded()) << "freed again";
+    }
 }
 
 }  // namespace
@@ -303,7 +303,8 @@ TEST_F(InstantiationFaults, EveryFailureLeavesNothingLoadedOrOpen) {
         {"RegOpenKeyExA", ERROR_OUTOFMEMORY, QXINTRFC_NOT_FOUND},
         {"RegQueryValueExA", ERROR_MORE_DATA, QXINTRFC_NOT_FOUND},
         {"PathCombineA", ERROR_FILENAME_EXCED_RANGE, QXINTRFC_NOT_FOUND},
-        {"LoadLibraryA", ERROR_MOD_NOT_FOUND, QXINTRFC_LOAD_LIBRARY_FAILED},
+        {"GetModuleFileNameA", ERROR_INSUFFICIENT_BUFFER, QXINTRFC_NOT_FOUND},
+        {"LoadLibraryExA", ERROR_MOD_NOT_FOUND, QXINTRFC_LOAD_LIBRARY_FAILED},
         {"GetProcAddress", ERROR_PROC_NOT_FOUND, QXINTRFC_ENTRY_POINT_MISSING},
     };
     const CLSID id = Register(kComponentModule);  // bare, so the join is on the path
@@ -342,38 +343,42 @@ TEST_F(InstantiationFaults, EachSuccessHoldsOneLoadUntilFreed) {
 
 const char* gLoadedPath = nullptr;
 std::string gLoadedPathText;
-decltype(&LoadLibraryA) gOriginalLoadLibraryA = nullptr;
+DWORD gLoadFlags = 0;
+decltype(&LoadLibraryExA) gOriginalLoadLibraryExA = nullptr;
 
-HMODULE WINAPI RecordingLoadLibraryA(LPCSTR path) {
+HMODULE WINAPI RecordingLoadLibraryExA(LPCSTR path, HANDLE file, DWORD flags) {
     gLoadedPathText = path ? path : "";
     gLoadedPath = gLoadedPathText.c_str();
-    return gOriginalLoadLibraryA(path);
+    gLoadFlags = flags;
+    return gOriginalLoadLibraryExA(path, file, flags);
 }
 
-TEST_F(InstantiationFaults, BareNameGoesToTheLoaderJoinedOrAsItIsWithoutAHostPath) {
+// Without the host's path a bare name has no folder to lie in: it is not
+// handed to the loader's own search, which would look in the current folder.
+TEST_F(InstantiationFaults, BareNameIsJoinedToTheHostFolderOrNotLoadedAtAll) {
     const CLSID id = Register(kComponentModule);
-    struct Case {
-        const char* what;
-        bool hostPathFails;
-        std::string expected;
-    } cases[] = {
-        {"host path known", false, FullPath(kComponentModule)},
-        {"host path unknown", true, kComponentModule},
-    };
-    for (const Case& c : cases) {
+    for (bool hostPathFails : {false, true}) {
+        SCOPED_TRACE(hostPathFails ? "host path unknown" : "host path known");
         qxtest::FaultSeam seam;
-        gOriginalLoadLibraryA = reinterpret_cast<decltype(&LoadLibraryA)>(
-            seam.Replace("LoadLibraryA", reinterpret_cast<void*>(&RecordingLoadLibraryA)));
-        if (c.hostPathFails) seam.FailNth("GetModuleFileNameA", 1, ERROR_INSUFFICIENT_BUFFER);
+        gOriginalLoadLibraryExA = reinterpret_cast<decltype(&LoadLibraryExA)>(
+            seam.Replace("LoadLibraryExA", reinterpret_cast<void*>(&RecordingLoadLibraryExA)));
+        if (hostPathFails) seam.FailNth("GetModuleFileNameA", 1, ERROR_INSUFFICIENT_BUFFER);
         gLoadedPath = nullptr;
         IUnknown* object = nullptr;
-        ASSERT_EQ(QXCreateInstance(id, nullptr, 0, IID_IUnknown, reinterpret_cast<void**>(&object)), QXINTRFC_OK)
-            << c.what;
-        object->Release();
-        ASSERT_NE(gLoadedPath, nullptr) << c.what;
-        EXPECT_STRCASEEQ(gLoadedPath, c.expected.c_str()) << c.what;
+        const QXINTRFCRESULT result =
+            QXCreateInstance(id, nullptr, 0, IID_IUnknown, reinterpret_cast<void**>(&object));
+        if (hostPathFails) {
+            EXPECT_EQ(result, QXINTRFC_NOT_FOUND);
+            EXPECT_EQ(gLoadedPath, nullptr) << "nothing goes to the loader";
+        } else {
+            ASSERT_EQ(result, QXINTRFC_OK);
+            object->Release();
+            ASSERT_NE(gLoadedPath, nullptr);
+            EXPECT_STRCASEEQ(gLoadedPath, FullPath(kComponentModule).c_str());
+            EXPECT_EQ(gLoadFlags, static_cast<DWORD>(LOAD_WITH_ALTERED_SEARCH_PATH));
+        }
         QXFreeUnusedLibraries();
-        EXPECT_EQ(seam.LoadedModules(), 0) << c.what;
+        EXPECT_EQ(seam.LoadedModules(), 0);
     }
 }
 

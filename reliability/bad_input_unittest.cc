@@ -587,7 +587,7 @@ TEST_F(BadInput, UnusableFileValuesLoadNothing) {
         EXPECT_EQ(QXCreateInstance(id_, nullptr, 0, IID_IUnknown, &object), QXINTRFC_NOT_FOUND);
         EXPECT_EQ(object, nullptr);
     }
-    EXPECT_EQ(seam.Calls("LoadLibraryA"), 0);
+    EXPECT_EQ(seam.Calls("LoadLibraryExA"), 0);
     EXPECT_EQ(seam.OpenKeys(), 0);
 }
 
@@ -623,7 +623,7 @@ TEST_F(BadInput, EffectEntriesOfOtherTypesOrTooLongGiveNoFilterAndEmptyNames) {
         EXPECT_EQ(RequestFilter(*manager, effect, "Echo", &replied), nullptr);
         EXPECT_TRUE(replied);
     }
-    EXPECT_EQ(seam.Calls("LoadLibraryA"), 0);
+    EXPECT_EQ(seam.Calls("LoadLibraryExA"), 0);
 
     // Friendly names the reply cannot carry: empty names, the effects still listed.
     ClearRegistry();

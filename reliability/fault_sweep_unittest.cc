@@ -368,17 +368,16 @@ Scenario CreateInstance(FaultSweep& t) {
     s.expectations = {
         Every("StringFromCLSID", kNoClassText),
         Every(kRegistry, kFileRead),
-        // Without a verdict on the name, or without the host's folder, the
-        // name goes to the loader as it is, which finds it beside the host.
-        Every("PathIsFileSpecA", kOk),
-        Every("GetModuleFileNameA", kOk),
-        Every("PathRemoveFileSpecA", kOk),
+        // Without the host's folder a bare name names no file: it never goes
+        // to the loader's own search.
+        Every("GetModuleFileNameA", Always(QXINTRFC_NOT_FOUND)),
+        Every("PathRemoveFileSpecA", Always(QXINTRFC_NOT_FOUND)),
         // A join that fails is not loaded half made.
         Every("PathCombineA", Always(QXINTRFC_NOT_FOUND)),
-        Every("LoadLibraryA", Always(QXINTRFC_LOAD_LIBRARY_FAILED)),
+        Every("LoadLibraryExA", Always(QXINTRFC_LOAD_LIBRARY_FAILED)),
         Every("GetProcAddress", Always(QXINTRFC_ENTRY_POINT_MISSING)),
     };
-    s.calls = {"PathIsFileSpecA", "GetModuleFileNameA", "PathRemoveFileSpecA", "PathCombineA", "LoadLibraryA", "GetProcAddress"};
+    s.calls = {"GetModuleFileNameA", "PathRemoveFileSpecA", "PathCombineA", "LoadLibraryExA", "GetProcAddress"};
     return s;
 }
 
@@ -878,8 +877,8 @@ Scenario FrameworkFilter(FaultSweep& t) {
     s.success = 1;
     // Without a class name the DirectShow way is taken, which knows no such class.
     s.expectations = {Every("StringFromCLSID", Always(0)), Every(kRegistry, Always(0)),
-                      Every("LoadLibraryA", Always(0))};
-    s.calls = {"LoadLibraryA"};
+                      Every("LoadLibraryExA", Always(0))};
+    s.calls = {"LoadLibraryExA"};
     return s;
 }
 

@@ -250,7 +250,7 @@ int RunShow(const Arguments& arguments) {
     record.className = ReadComponentText(classId, qx::kClassNameValue);
     record.file = ReadComponentText(classId, qx::kFileValue);
     if (record.file.ok()) {
-        record.resolved = LocateModuleFile(record.file.text, record.className.ok());
+        record.resolved = LocateModuleFile(record.file.text);
         record.fileExists = !record.resolved.path.empty() && FileExists(record.resolved.path);
     }
     PropertyRead count = ReadComponentProperty(classId, qx::kCountValue);

@@ -5,6 +5,8 @@
 #include "qxreg/output/result_names.h"
 #include "qxreg/output/system_messages.h"
 #include "qxreg/registry/framework_record.h"
+#include "qxreg/registry/module_location.h"
+#include "registry/module_location.h"
 
 #include <cxxabi.h>
 #include <strmif.h>
@@ -33,8 +35,11 @@ std::string DiagnoseFramework(EffectHost& host, const FrameworkRecord& record) {
                ")";
     if (!record.fileReadable()) return "its \"File\" is longer than 259 characters, more than the effect manager reads";
     const std::string& file = record.file.text;
-    qx::UniqueModule module(LoadLibraryA(file.c_str()));
-    if (!module) return "its module \"" + file + "\" does not load: " + Win32ErrorText(GetLastError());
+    // Where the effect manager looks for it, and nowhere else.
+    const ResolvedFile resolved = LocateModuleFile(file);
+    if (resolved.path.empty()) return "its \"File\" \"" + file + "\" leads to no module: " + resolved.how;
+    qx::UniqueModule module(qx::LoadModuleFile(resolved.path.c_str()));
+    if (!module) return "its module \"" + resolved.path + "\" does not load: " + Win32ErrorText(GetLastError());
     if (!ambrel::FindObjectFactory(className))
         return "the framework knows no class \"" + className + "\" after loading \"" + file + "\"";
     try {

@@ -8,6 +8,7 @@
 #include "qxreg/registry/framework_record.h"
 #include "qxreg/registry/module_location.h"
 #include "qxreg/registry/module_path.h"
+#include "registry/module_location.h"
 
 namespace qxreg {
 
@@ -47,19 +48,18 @@ std::vector<Finding> ProbeComponentModule(const CLSID& classId) {
     }
 
     const std::string& file = record.file.text;
-    const ResolvedFile resolved = LocateModuleFile(file, framework);
+    const ResolvedFile resolved = LocateModuleFile(file);
     if (resolved.path.empty() || !FileExists(resolved.path)) {
         std::string problem = "its module cannot be resolved: \"File\" is \"" + file + "\"";
         if (!resolved.path.empty() && resolved.path != file) problem += ", which leads to \"" + resolved.path + "\"";
-        problem += ", and no such file exists";
+        if (!resolved.path.empty()) problem += ", and no such file exists";
         if (*resolved.how) problem += std::string(" (") + resolved.how + ")";
         findings.push_back(Problem("module-not-found", problem, kReRegister));
         return findings;
     }
 
-    // The effect manager hands "File" to the loader as it is; instantiation
-    // loads the resolved path.
-    qx::UniqueModule module(LoadLibraryA(framework ? file.c_str() : resolved.path.c_str()));
+    // Loaded as the library loads it: never found through the current folder or PATH.
+    qx::UniqueModule module(qx::LoadModuleFile(resolved.path.c_str()));
     if (!module) {
         findings.push_back(
             Problem("module-does-not-load",

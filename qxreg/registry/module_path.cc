@@ -20,14 +20,6 @@ std::string HostFolder() {
     return folder;
 }
 
-std::string ResolveLikeInstantiation(const std::string& file) {
-    if (!PathIsFileSpecA(file.c_str())) return file;
-    const std::string folder = HostFolder();
-    char joined[MAX_PATH];
-    if (folder.empty() || !PathCombineA(joined, folder.c_str(), file.c_str())) return file;
-    return joined;
-}
-
 bool FileExists(const std::string& path) {
     DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);

@@ -1,5 +1,6 @@
 // doctor over a clean registry, and over one seeded with every problem it knows.
 #include "qxreg/tests/tool_fixture.h"
+#include "testing/planted_module.h"
 #include "testing/registry_sandbox.h"
 
 #include <gtest/gtest.h>
@@ -160,6 +161,54 @@ TEST_F(QxregDoctor, EachProblemIsReportedWithItsComponentAndARemedy) {
                            "checked.\n"),
               std::string::npos)
         << run;
+}
+
+// doctor loads a module as the library would, so a module planted in the
+// current folder or on PATH is never loaded (these copies fail their
+// initialisation, so a load would show as "does not load"); one beside the
+// tool is.
+TEST_F(QxregDoctor, ModulesPlantedOutsideTheHostFolderAreNeverLoaded) {
+    using qxtest::PlantedModule;
+    const char kFailingInit[] = "qxreg_failing_init.dll";
+    const std::string below = "sub\\" + PlantedModule::UniqueName("qxreg_planted");
+    const std::string here = PlantedModule::UniqueName("qxreg_planted");
+    const std::string onPath = PlantedModule::UniqueName("qxreg_planted");
+    const std::string beside = PlantedModule::UniqueName("qxreg_planted");
+    PlantedModule current(PlantedModule::kCurrentFolder, kFailingInit, below);
+    ASSERT_TRUE(current.Add(here));
+    PlantedModule path(PlantedModule::kOnPath, kFailingInit, onPath);
+    PlantedModule host(PlantedModule::kHostFolder, kFailingInit, beside);
+    ASSERT_TRUE(current.planted() && path.planted() && host.planted());
+
+    const std::string bin = BinFile("");
+    auto unresolved = [&](const std::string& file) {
+        return "its module cannot be resolved: \"File\" is \"" + file + "\", which leads to \"" + bin + file +
+               "\", and no such file exists";
+    };
+    struct Case {
+        std::string id;
+        std::string problem;
+    } cases[] = {
+        {AddComponent("Below the current folder", below), unresolved(below)},
+        {AddComponent("Effect in the current folder", here, "CATEGORY_Effect"), unresolved(here)},
+        {AddComponent("Effect on PATH", onPath, "CATEGORY_Effect"), unresolved(onPath)},
+        {AddComponent("Beside the tool", beside), "its module \"" + bin + beside + "\" does not load: error "},
+    };
+    // The framework's filters were found by the loader's own search.
+    WriteString(machine(), ComponentKey(cases[1].id), "Class Name", "CTestFilterA");
+    WriteString(machine(), ComponentKey(cases[2].id), "Class Name", "CTestFilterA");
+
+    ToolRun run = Run({"doctor"});
+    const std::vector<Reported> findings = FindingsOf(run.out);
+    for (const Case& c : cases) {
+        int found = 0;
+        for (const Reported& got : findings)
+            if (got.subject.rfind(c.id, 0) == 0) {
+                ++found;
+                EXPECT_EQ(got.problem.rfind(c.problem, 0), 0u) << c.problem << "\n" << run;
+            }
+        EXPECT_EQ(found, 1) << c.id << "\n" << run;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,43 @@
+#include "registry/module_location.h"
+
+#include <shlwapi.h>
+
+#include <cstring>
+
+namespace qx {
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// The host executable's folder, or false when its path cannot be had whole.
+bool HostFolder(char (&folder)[MAX_PATH]) {
+    DWORD length = GetModuleFileNameA(nullptr, folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return false;
+    return PathRemoveFileSpecA(folder) != FALSE;
+}
+
+}  // namespace
+
+bool LocateModuleFile(const char* file, char (&path)[MAX_PATH]) {
+    if (!file || !*file) return false;
+    const bool drive = IsDriveLetter(file[0]) && file[1] == ':';
+    if ((drive && IsSeparator(file[2])) || (IsSeparator(file[0]) && IsSeparator(file[1]))) {
+        if (std::strlen(file) >= MAX_PATH) return false;
+        lstrcpynA(path, file, MAX_PATH);
+        return true;
+    }
+    if (drive || IsSeparator(file[0])) return false;
+
+    char folder[MAX_PATH];
+    if (!HostFolder(folder)) return false;
+    // A joined path that does not fit is refused: cut, it would name another file.
+    if (std::strlen(folder) + 1 + std::strlen(file) >= MAX_PATH) return false;
+    return PathCombineA(path, folder, file) != nullptr;
+}
+
+HMODULE LoadModuleFile(const char* fullPath) {
+    return LoadLibraryExA(fullPath, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
+}  // namespace qx

@@ -1,0 +1,22 @@
+// Where a module named by a registry "File" value is loaded from, for every
+// place that loads one. The current folder and PATH are never searched for
+// it: a module planted there must not run in the host. The qxreg tool builds
+// this source too, so it resolves a "File" exactly as the library does.
+#pragma once
+
+#include <windows.h>
+
+namespace qx {
+
+// A full path ("C:\dir\fx.dll", "\\server\share\fx.dll") stands as it is; a
+// relative one ("fx.dll", "sub\fx.dll") is joined to the host executable's
+// folder. One that leans on the current drive or on a drive's current folder
+// ("\fx.dll", "C:fx.dll") is refused. False, too, for an empty name, a host
+// path that cannot be had whole, and a result that does not fit MAX_PATH.
+bool LocateModuleFile(const char* file, char (&path)[MAX_PATH]);
+
+// Loads a module by the full path LocateModuleFile gave; the modules it
+// imports are looked for beside it first (LOAD_WITH_ALTERED_SEARCH_PATH).
+HMODULE LoadModuleFile(const char* fullPath);
+
+}  // namespace qx
