@@ -2,9 +2,11 @@
  * CQXGlobalMemObj: a block of memory shared between processes by name,
  * backed by the paging file.
  *
- * Create maps a read-write view of the block (creating the block, or opening
- * it when one of that name exists); Destroy unmaps the view and closes the
- * block. Copies of an object name the same mapping, so a Destroy through any
+ * Create maps a read-write view of `size` bytes of the block (creating the
+ * block, or opening it when one of that name exists); Destroy unmaps the view
+ * and closes the block. A block Create makes admits only the user the process
+ * runs as and the system. An existing block smaller than `size` is refused
+ * with the system's ERROR_ACCESS_DENIED (5), and nothing stays mapped. Copies of an object name the same mapping, so a Destroy through any
  * of them releases it. Destroying the object itself does not release a
  * mapping still held: call Destroy first.
  *

@@ -706,8 +706,10 @@ Scenario GlobalMemCreate(FaultSweep& t) {
         if (t.memory_) t.memory_->Destroy(nullptr);
         t.memory_.reset();
     };
-    s.expectations = {Every("CreateFileMappingA", kEchoError), Every("MapViewOfFileEx", kEchoError)};
-    s.calls = {"CreateFileMappingA", "MapViewOfFileEx"};
+    // Without the process's user there is no security for the block: nothing is made.
+    s.expectations = {Every("OpenProcessToken", kEchoError), Every("GetTokenInformation", kEchoError),
+                      Every("CreateFileMappingA", kEchoError), Every("MapViewOfFileEx", kEchoError)};
+    s.calls = {"OpenProcessToken", "GetTokenInformation", "CreateFileMappingA", "MapViewOfFileEx"};
     return s;
 }
 

@@ -21,6 +21,45 @@ void SetError(unsigned long* lastError, DWORD error) {
     if (lastError) *lastError = error;
 }
 
+// Security for a block this class creates: full access for the user the
+// process runs as and for the system, and for nobody else. Default security
+// would let any process of the session open the block by its name.
+class UserOnlySecurity {
+public:
+    // ERROR_SUCCESS, or the system's error.
+    DWORD Build() {
+        qx::UniqueKernelHandle token;
+        DWORD size = 0;
+        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put()) ||
+            !GetTokenInformation(token.get(), TokenUser, &user_, sizeof user_, &size))
+            return GetLastError();
+        DWORD systemSize = sizeof system_;
+        if (!CreateWellKnownSid(WinLocalSystemSid, nullptr, system_, &systemSize) ||
+            !InitializeAcl(&acl_.acl, sizeof acl_, ACL_REVISION) ||
+            !AddAccessAllowedAce(&acl_.acl, ACL_REVISION, GENERIC_ALL, user_.token.User.Sid) ||
+            !AddAccessAllowedAce(&acl_.acl, ACL_REVISION, GENERIC_ALL, system_) ||
+            !InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) ||
+            !SetSecurityDescriptorDacl(&descriptor_, TRUE, &acl_.acl, FALSE))
+            return GetLastError();
+        attributes_ = {sizeof attributes_, &descriptor_, FALSE};
+        return ERROR_SUCCESS;
+    }
+    SECURITY_ATTRIBUTES* attributes() { return &attributes_; }
+
+private:
+    union {
+        TOKEN_USER token;
+        BYTE bytes[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    } user_;
+    BYTE system_[SECURITY_MAX_SID_SIZE];
+    union {
+        ACL acl;
+        BYTE bytes[sizeof(ACL) + 2 * (sizeof(ACCESS_ALLOWED_ACE) + SECURITY_MAX_SID_SIZE)];
+    } acl_;
+    SECURITY_DESCRIPTOR descriptor_;
+    SECURITY_ATTRIBUTES attributes_ = {};
+};
+
 }  // namespace
 
 CQXGlobalMemObj::CQXGlobalMemObj() : record_(new (std::nothrow) MappingRecord) {}
@@ -53,18 +92,27 @@ void* CQXGlobalMemObj::Create(unsigned long size, const char* name, int* already
         return nullptr;
     }
 
-    // CreateFileMappingA: paging-file backed, opened instead when the name exists.
+    UserOnlySecurity security;
+    DWORD error = security.Build();
+    if (error != ERROR_SUCCESS) {
+        SetError(lastError, error);
+        return nullptr;
+    }
+    // CreateFileMappingA: paging-file backed, opened instead when the name
+    // exists (then with the creator's size and security).
     qx::UniqueKernelHandle mapping(
-        CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, name));
-    DWORD error = GetLastError();
+        CreateFileMappingA(INVALID_HANDLE_VALUE, security.attributes(), PAGE_READWRITE, 0, size, name));
+    error = GetLastError();
     if (!mapping) {
         SetError(lastError, error);
         return nullptr;
     }
     if (alreadyExisted) *alreadyExisted = error == ERROR_ALREADY_EXISTS ? 1 : 0;
 
-    // MapViewOfFileEx: the whole object, writable, wherever the system puts it.
-    void* view = MapViewOfFileEx(mapping.get(), FILE_MAP_WRITE, 0, 0, 0, nullptr);
+    // MapViewOfFileEx: writable, exactly the size asked for. A block of this
+    // name that another process made smaller is refused by the system here
+    // (ERROR_ACCESS_DENIED), instead of a view the caller would write past.
+    void* view = MapViewOfFileEx(mapping.get(), FILE_MAP_WRITE, 0, 0, size, nullptr);
     if (!view) {
         SetError(lastError, GetLastError());
         return nullptr;

@@ -1,9 +1,11 @@
 #include "CQXGlobalMemObj.h"
+#include "common/unique_handle.h"
 #include "testing/fault_seam.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <aclapi.h>
 
 #include <string>
 
@@ -78,12 +80,16 @@ TEST(GlobalMemObj, PeerReportsAWrongByte) {
 
 TEST(GlobalMemObj, SecondCreatorOfANameInOneProcessSharesTheBlock) {
     const std::string name = BlockName();
-    CQXGlobalMemObj first, second;
-    int firstExisted = kUntouchedFlag, secondExisted = kUntouchedFlag;
+    CQXGlobalMemObj first, second, larger;
+    int firstExisted = kUntouchedFlag, secondExisted = kUntouchedFlag, largerExisted = kUntouchedFlag;
     auto* a = static_cast<unsigned char*>(first.Create(4096, name.c_str(), &firstExisted, nullptr));
-    // The creator fixed the size; a larger request still opens the block.
-    auto* b = static_cast<unsigned char*>(second.Create(8192, name.c_str(), &secondExisted, nullptr));
     ASSERT_NE(a, nullptr);
+    // The creator fixed the size: a larger request cannot be served by it.
+    unsigned long error = kUntouched;
+    EXPECT_EQ(larger.Create(8192, name.c_str(), &largerExisted, &error), nullptr);
+    EXPECT_EQ(error, static_cast<unsigned long>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(largerExisted, 1);
+    auto* b = static_cast<unsigned char*>(second.Create(4096, name.c_str(), &secondExisted, nullptr));
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(firstExisted, 0);
     EXPECT_EQ(secondExisted, 1);
@@ -94,6 +100,124 @@ TEST(GlobalMemObj, SecondCreatorOfANameInOneProcessSharesTheBlock) {
     EXPECT_EQ(first.Destroy(nullptr), 1);
     EXPECT_EQ(b[4095], 0x55) << "the other view keeps the block";
     EXPECT_EQ(second.Destroy(nullptr), 1);
+}
+
+// Starts shared_mem_peer taking `name` first with a block of `size` bytes;
+// the block is held until Leave.
+class Squatter {
+public:
+    Squatter(const std::string& name, unsigned long size)
+        : squatting_(CreateEventA(nullptr, TRUE, FALSE, (name + "-squatting").c_str())),
+          leave_(CreateEventA(nullptr, TRUE, FALSE, (name + "-leave").c_str())) {
+        std::string command = "\"" + Folder() + "shared_mem_peer.exe\" squat " + name + " " + std::to_string(size);
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process = {};
+        if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+            return;
+        CloseHandle(process.hThread);
+        process_.reset(process.hProcess);
+    }
+    ~Squatter() { Leave(); }
+
+    // Whether the peer holds the name now.
+    bool Holds() const {
+        HANDLE waits[] = {squatting_.get(), process_.get()};
+        return process_ && WaitForMultipleObjects(2, waits, FALSE, 30000) == WAIT_OBJECT_0;
+    }
+    // The peer's exit code once it let go, or -1.
+    DWORD Leave() {
+        if (!process_) return static_cast<DWORD>(-1);
+        SetEvent(leave_.get());
+        DWORD exitCode = static_cast<DWORD>(-1);
+        if (WaitForSingleObject(process_.get(), 60000) == WAIT_OBJECT_0) GetExitCodeProcess(process_.get(), &exitCode);
+        process_.reset();
+        return exitCode;
+    }
+
+private:
+    static std::string Folder() {
+        char path[MAX_PATH];
+        DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+        std::string folder(path, length);
+        return folder.erase(folder.find_last_of("\\/") + 1);
+    }
+    qx::UniqueKernelHandle squatting_, leave_, process_;
+};
+
+// Another process made the block first, smaller than asked for: refused,
+// nothing kept mapped or open, and a request the block can serve still shares it.
+TEST(GlobalMemObj, BlockMadeSmallerByAnotherProcessIsRefused) {
+    const std::string name = BlockName();
+    Squatter squatter(name, 4096);
+    ASSERT_TRUE(squatter.Holds()) << "the peer did not take the name";
+
+    qxtest::FaultSeam seam;
+    CQXGlobalMemObj block;
+    int alreadyExisted = kUntouchedFlag;
+    unsigned long error = kUntouched;
+    EXPECT_EQ(block.Create(65536, name.c_str(), &alreadyExisted, &error), nullptr);
+    EXPECT_EQ(error, static_cast<unsigned long>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(alreadyExisted, 1) << "the name was someone else's";
+    EXPECT_EQ(seam.MappedViews(), 0);
+    EXPECT_EQ(seam.KernelHandles(), 0);
+    EXPECT_EQ(block.Destroy(nullptr), 0) << "nothing was mapped";
+
+    // The block is as small as the peer made it.
+    auto* bytes = static_cast<unsigned char*>(block.Create(4096, name.c_str(), &alreadyExisted, nullptr));
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(alreadyExisted, 1);
+    MEMORY_BASIC_INFORMATION info;
+    ASSERT_EQ(VirtualQuery(bytes, &info, sizeof info), sizeof info);
+    EXPECT_EQ(info.RegionSize, 4096u);
+    EXPECT_EQ(block.Destroy(nullptr), 1);
+    EXPECT_EQ(squatter.Leave(), 0u) << "exit codes: see shared_mem_peer.cc";
+}
+
+// The block's DACL names the user this process runs as and the system, and
+// nobody else. Wine stores the DACL but, with one user for every process,
+// cannot show another user refused; what is checked is the DACL itself.
+TEST(GlobalMemObj, CreatedBlockAdmitsOnlyTheUserAndTheSystem) {
+    const std::string name = BlockName();
+    CQXGlobalMemObj block;
+    ASSERT_NE(block.Create(4096, name.c_str(), nullptr, nullptr), nullptr);
+
+    qx::UniqueKernelHandle mapping(OpenFileMappingA(READ_CONTROL, FALSE, name.c_str()));
+    ASSERT_TRUE(mapping);
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_EQ(GetSecurityInfo(mapping.get(), SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                              nullptr, &descriptor),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    ASSERT_NE(dacl, nullptr) << "a block without a DACL admits everyone";
+
+    HANDLE token = nullptr;
+    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+    union {
+        TOKEN_USER user;
+        BYTE bytes[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    } user;
+    DWORD size = 0;
+    ASSERT_TRUE(GetTokenInformation(token, TokenUser, &user, sizeof user, &size));
+    CloseHandle(token);
+    BYTE system[SECURITY_MAX_SID_SIZE];
+    DWORD systemSize = sizeof system;
+    ASSERT_TRUE(CreateWellKnownSid(WinLocalSystemSid, nullptr, system, &systemSize));
+
+    bool admitsUser = false, admitsSystem = false;
+    ASSERT_EQ(dacl->AceCount, 2);
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+        ACCESS_ALLOWED_ACE* ace = nullptr;
+        ASSERT_TRUE(GetAce(dacl, i, reinterpret_cast<void**>(&ace)));
+        EXPECT_EQ(ace->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
+        PSID sid = &ace->SidStart;
+        admitsUser = admitsUser || EqualSid(sid, user.user.User.Sid);
+        admitsSystem = admitsSystem || EqualSid(sid, system);
+    }
+    LocalFree(descriptor);
+    EXPECT_TRUE(admitsUser);
+    EXPECT_TRUE(admitsSystem);
+    EXPECT_EQ(block.Destroy(nullptr), 1);
 }
 
 TEST(GlobalMemObj, CreateAfterDestroyMakesTheBlockAnew) {

@@ -4,9 +4,18 @@
 // usage: shared_mem_peer NAME SIZE EXPECTED REPLY
 //   EXPECTED is looked for at offset 0, REPLY is written at offset 1 (bytes,
 //   in decimal). Exit code: 0 when all went as expected, else PeerExit.
+//
+// usage: shared_mem_peer squat NAME SIZE
+//   Another program of the session taking the name first: makes a block of
+//   that name and SIZE bytes itself, with default security, sets the event
+//   "NAME-squatting" and holds the block until the event "NAME-leave" is set
+//   (at most a minute).
 #include "CQXGlobalMemObj.h"
 
+#include <windows.h>
+
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -17,11 +26,29 @@ enum PeerExit {
     kNotExisting = 3,
     kWrongByte = 4,
     kDestroyFailed = 5,
+    kNoEvents = 6,
+    kNotLeft = 7,
 };
+
+int Squat(const char* name, unsigned long size) {
+    const std::string prefix(name);
+    HANDLE squatting = OpenEventA(EVENT_MODIFY_STATE, FALSE, (prefix + "-squatting").c_str());
+    HANDLE leave = OpenEventA(SYNCHRONIZE, FALSE, (prefix + "-leave").c_str());
+    if (!squatting || !leave) return kNoEvents;
+    HANDLE block = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, name);
+    if (!block || GetLastError() == ERROR_ALREADY_EXISTS) return kCreateFailed;
+    SetEvent(squatting);
+    const bool left = WaitForSingleObject(leave, 60000) == WAIT_OBJECT_0;
+    CloseHandle(block);
+    CloseHandle(leave);
+    CloseHandle(squatting);
+    return left ? kOk : kNotLeft;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "squat") return Squat(argv[2], std::strtoul(argv[3], nullptr, 10));
     if (argc != 5) return kUsage;
     const char* name = argv[1];
     unsigned long size = std::strtoul(argv[2], nullptr, 10);

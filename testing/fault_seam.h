@@ -22,7 +22,7 @@ namespace qxtest {
 class FaultSeam {
 public:
     // Hooks every import of `moduleName` that the seam knows (registry,
-    // shlwapi, loader, kernel handles, INI, COM, message box). The module must
+    // process token, shlwapi, loader, kernel handles, INI, COM, message box). The module must
     // be loaded already.
     explicit FaultSeam(const char* moduleName = "EffectManager.dll");
     // Restores the original import table entries.
@@ -58,7 +58,7 @@ public:
     // Obtained and not given back since the seam was installed:
     int OpenKeys() const;        // RegOpenKeyExA/RegCreateKeyExA vs RegCloseKey
     int LoadedModules() const;   // LoadLibraryA/LoadLibraryExA vs FreeLibrary
-    int KernelHandles() const;   // CreateFileMappingA/CreateEventA/DuplicateHandle vs CloseHandle
+    int KernelHandles() const;   // CreateFileMappingA/CreateEventA/DuplicateHandle/OpenProcessToken vs CloseHandle
     int MappedViews() const;     // MapViewOfFile(Ex) vs UnmapViewOfFile
     int ComTexts() const;        // StringFromCLSID vs CoTaskMemFree
 

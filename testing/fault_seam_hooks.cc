@@ -134,6 +134,23 @@ LONG WINAPI RegCloseKeyHook(HKEY key) {
     return rc;
 }
 
+// --- the process's security (advapi32) -------------------------------------
+
+BOOL WINAPI OpenProcessTokenHook(HANDLE process, DWORD access, PHANDLE token) {
+    Call call(&OpenProcessTokenHook);
+    if (call.fails()) return Failure<BOOL>(call.error(), FALSE);
+    BOOL opened = call.target<decltype(&OpenProcessToken)>()(process, access, token);
+    if (opened && token) Obtained(kKernelHandles, *token);
+    return opened;
+}
+
+BOOL WINAPI GetTokenInformationHook(HANDLE token, TOKEN_INFORMATION_CLASS kind, LPVOID information, DWORD size,
+                                    PDWORD needed) {
+    Call call(&GetTokenInformationHook);
+    if (call.fails()) return Failure<BOOL>(call.error(), FALSE);
+    return call.target<decltype(&GetTokenInformation)>()(token, kind, information, size, needed);
+}
+
 // --- shell (shlwapi) -------------------------------------------------------
 
 DWORD WINAPI SHDeleteEmptyKeyAHook(HKEY key, LPCSTR subkey) {
@@ -386,6 +403,8 @@ std::vector<Slot>& Slots() {
         Bind<decltype(&RegEnumValueW)>("ADVAPI32.dll", "RegEnumValueW", &RegEnumValueWHook),
         Bind<decltype(&RegQueryInfoKeyA)>("ADVAPI32.dll", "RegQueryInfoKeyA", &RegQueryInfoKeyAHook),
         Bind<decltype(&RegCloseKey)>("ADVAPI32.dll", "RegCloseKey", &RegCloseKeyHook),
+        Bind<decltype(&OpenProcessToken)>("ADVAPI32.dll", "OpenProcessToken", &OpenProcessTokenHook),
+        Bind<decltype(&GetTokenInformation)>("ADVAPI32.dll", "GetTokenInformation", &GetTokenInformationHook),
         Bind<decltype(&SHDeleteEmptyKeyA)>("SHLWAPI.dll", "SHDeleteEmptyKeyA", &SHDeleteEmptyKeyAHook),
         Bind<decltype(&PathIsFileSpecA)>("SHLWAPI.dll", "PathIsFileSpecA", &PathIsFileSpecAHook),
         Bind<decltype(&PathRemoveFileSpecA)>("SHLWAPI.dll", "PathRemoveFileSpecA", &PathRemoveFileSpecAHook),
