@@ -6,8 +6,8 @@
 #include "qxreg/output/json_schema.h"
 #include "qxreg/output/version_info.h"
 #include "qxreg/sandbox_hook.h"
-#include "qxreg/worker/child_jobs.h"
-#include "qxreg/worker/child_protocol.h"
+#include "qxreg/worker/worker_loop.h"
+#include "qxreg/worker/worker_protocol.h"
 
 #include <windows.h>
 
@@ -71,7 +71,7 @@ int Run(const std::vector<std::string>& words) {
         return kExitOk;
     }
     // The tool started again by itself for work that may crash or hang.
-    if (name == kChildSwitch) return RunChildJob(std::vector<std::string>(words.begin() + 1, words.end()));
+    if (name == kWorkerSwitch && words.size() == 1) return RunWorker();
     const Command* command = FindCommand(name);
     const bool registering = command == &kRegserverCommand || command == &kUnregserverCommand;
     if (!command || registering) {

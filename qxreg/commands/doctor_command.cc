@@ -2,21 +2,15 @@
 // problem, which component, what is wrong and what to do.
 #include "common/registry_layout.h"
 #include "qxreg/commands/command.h"
-#include "qxreg/diagnosis/doctor_checks.h"
+#include "qxreg/diagnosis/doctor_run.h"
 #include "qxreg/output/console.h"
 #include "qxreg/output/json_writer.h"
 #include "qxreg/output/shown_text.h"
 #include "qxreg/output/text_encoding.h"
-#include "qxreg/registry/component_reads.h"
-#include "qxreg/registry/registry_tree.h"
 #include "qxreg/worker/child_timeout.h"
 
 namespace qxreg {
 namespace {
-
-void Append(std::vector<Finding>& to, std::vector<Finding> more) {
-    for (Finding& finding : more) to.push_back(std::move(finding));
-}
 
 void WriteFindingJson(JsonWriter& json, const Finding& finding) {
     json.BeginObject(JsonWriter::kOneLine);
@@ -36,25 +30,13 @@ void PrintFinding(const Finding& finding) {
 }
 
 int RunDoctor(const Arguments& arguments) {
-    DWORD timeoutSeconds = 0;
+    DoctorOptions options;
     std::string error;
-    if (!ChildTimeout(arguments, timeoutSeconds, error)) return UsageError("doctor", error);
+    if (!ChildTimeout(arguments, options.timeoutSeconds, error)) return UsageError("doctor", error);
+    options.create = arguments.Has("--create");
     const bool asJson = arguments.Has("--json");
-
-    const bool machineRoot = KeyExists(HKEY_LOCAL_MACHINE, qx::kComponentRoot);
-    const ComponentKeys components = ListComponentKeys();
-    std::vector<Finding> findings;
-    std::size_t categories = 0;
-    if (machineRoot || !components.userOnly.empty()) {
-        findings = CheckCategoryEntries();
-        for (const CLSID& classId : components.machine) {
-            Append(findings, CheckModule(classId, timeoutSeconds));
-            Append(findings, CheckRegistrationCount(classId));
-            Append(findings, CheckObjectMaps(classId));
-        }
-        for (const CLSID& classId : components.userOnly) Append(findings, CheckObjectMaps(classId));
-        categories = ListSubkeys(HKEY_LOCAL_MACHINE, qx::kCategoryRoot).size();
-    }
+    // Findings are written as they are found, in either form.
+    Progress progress(!asJson);
 
     if (asJson) {
         JsonWriter json;
@@ -62,31 +44,40 @@ int RunDoctor(const Arguments& arguments) {
         json.FieldUnsigned("version", 1);
         json.Field("command", "doctor");
         json.Key("findings").BeginArray();
-        for (const Finding& finding : findings) WriteFindingJson(json, finding);
+        const DoctorSummary summary =
+            RunDoctorChecks(options, progress, [&](const Finding& finding) { WriteFindingJson(json, finding); });
         json.EndArray();
         json.Key("summary").BeginObject(JsonWriter::kOneLine);
-        json.FieldUnsigned("components", components.machine.size());
-        json.FieldUnsigned("categories", categories);
-        json.FieldUnsigned("problems", findings.size());
+        json.FieldUnsigned("components", summary.components);
+        json.FieldUnsigned("categories", summary.categories);
+        json.FieldUnsigned("problems", summary.findings);
+        if (options.create) {
+            json.FieldUnsigned("effects_tried", summary.effectsTried);
+            json.FieldUnsigned("effects_made", summary.effectsMade);
+        }
         json.EndObject();
         json.EndObject();
         json.Finish();
-        return findings.empty() ? kExitOk : kExitFailure;
+        return summary.findings == 0 ? kExitOk : kExitFailure;
     }
-    if (!machineRoot && components.userOnly.empty()) {
+
+    const DoctorSummary summary = RunDoctorChecks(options, progress, PrintFinding);
+    if (!summary.registryExists) {
         PrintLine("No component registry (HKEY_LOCAL_MACHINE\\" + std::string(qx::kComponentRoot) +
                   " does not exist): nothing to check.");
         return kExitOk;
     }
-    const std::string checked = CountOf(components.machine.size(), "component", "components") + " and " +
-                                CountOf(categories, "category", "categories") + " checked";
-    if (findings.empty()) {
+    std::string checked = CountOf(summary.components, "component", "components") + " and " +
+                          CountOf(summary.categories, "category", "categories") + " checked";
+    if (options.create)
+        checked += ", " + std::to_string(summary.effectsMade) + " of " +
+                   CountOf(summary.effectsTried, "effect", "effects") + " made";
+    if (summary.findings == 0) {
         PrintLine("No problems found: " + checked + ".");
         return kExitOk;
     }
-    for (const Finding& finding : findings) PrintFinding(finding);
     PrintLine();
-    PrintLine(CountOf(findings.size(), "problem", "problems") + " found: " + checked + ".");
+    PrintLine(CountOf(summary.findings, "problem", "problems") + " found: " + checked + ".");
     return kExitFailure;
 }
 
@@ -95,10 +86,10 @@ int RunDoctor(const Arguments& arguments) {
 const Command kDoctorCommand = {
     "doctor",
     "check the whole component registry and say what to fix",
-    "usage: qxreg doctor [--timeout SECONDS] [--json]\n"
+    "usage: qxreg doctor [--create] [--timeout SECONDS] [--json]\n"
     "\n"
     "Checks every category entry and every component, and prints each problem\n"
-    "with the component, what is wrong and what to do:\n"
+    "with the component, what is wrong and what to do, as soon as it is found:\n"
     "  - category entries that are not class identifier texts, or whose\n"
     "    component has no component key;\n"
     "  - components whose module cannot be resolved, does not load, or lacks\n"
@@ -106,17 +97,28 @@ const Command kDoctorCommand = {
     "    record serves no class);\n"
     "  - effects whose \"Class Name\" the framework does not know once their\n"
     "    module is loaded;\n"
+    "  - effects made through COM (no \"Class Name\") that COM cannot make:\n"
+    "    no HKEY_CLASSES_ROOT\\CLSID\\{...}\\InprocServer32, a server file that\n"
+    "    does not exist, a ThreadingModel COM does not know;\n"
     "  - registration counts (\"RefCount\") that are 0 or not a REG_DWORD;\n"
     "  - object map entries that are no object identifiers, and user object\n"
     "    maps whose identifiers the machine's map contradicts.\n"
-    "Modules are loaded in a process of their own, so one that crashes or\n"
-    "hangs (longer than --timeout seconds, default 10) is reported as such.\n"
     "\n"
-    "  --json   the findings as one JSON document (see \"qxreg help json\"),\n"
-    "           each with a stable \"code\" and the \"component\" it is about.\n"
+    "  --create    also makes every effect's filter, as \"qxreg effects --create\"\n"
+    "              does, and reports each one that cannot be made and why.\n"
+    "  --timeout   seconds one module load or one creation may take before it\n"
+    "              counts as hung (default 10).\n"
+    "  --json      the findings as one JSON document (see \"qxreg help json\"),\n"
+    "              each with a stable \"code\" and the \"component\" it is about.\n"
+    "\n"
+    "Modules are loaded, and filters made, in a worker process that serves one\n"
+    "component after another, the components of one module together, so each\n"
+    "module loads once. A module that crashes or hangs there is reported as\n"
+    "such; the worker is replaced and the check goes on with the next one.\n"
+    "On a console, a long check shows how far it has got on stderr.\n"
     "\n"
     "Exit status: 0 when nothing was found, 1 when there were problems.\n",
-    {0, 0, nullptr, {{"--timeout", true}, {"--json", false}}},
+    {0, 0, nullptr, {{"--create", false}, {"--timeout", true}, {"--json", false}}},
     RunDoctor,
 };
 

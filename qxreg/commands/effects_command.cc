@@ -1,17 +1,19 @@
-// qxreg effects [--create] [--json]: the installed effects as the effect manager
-// reports them, and whether each one's filter can be made.
+// qxreg effects [--create] [--json]: the installed effects as the effect
+// manager lists them, and whether each one's filter can be made.
 #include "common/registry_layout.h"
 #include "qxreg/commands/command.h"
+#include "qxreg/diagnosis/effect_creation.h"
 #include "qxreg/output/console.h"
 #include "qxreg/output/json_writer.h"
+#include "qxreg/output/progress.h"
 #include "qxreg/output/shown_text.h"
+#include "qxreg/output/table_stream.h"
 #include "qxreg/output/text_encoding.h"
 #include "qxreg/registry/class_id.h"
-#include "qxreg/registry/framework_record.h"
+#include "qxreg/registry/effect_records.h"
 #include "qxreg/registry/registry_tree.h"
-#include "qxreg/worker/child_protocol.h"
 #include "qxreg/worker/child_timeout.h"
-#include "qxreg/worker/effect_host.h"
+#include "qxreg/worker/grouped_run.h"
 
 #include <shlwapi.h>
 
@@ -25,26 +27,25 @@ std::string HowMade(const FrameworkRecord& record) {
            (record.file.ok() ? ShownText(PathFindFileNameA(record.file.text.c_str())) : std::string("(no \"File\")"));
 }
 
-// One effect as listed: what the effect manager reported, how it is made
-// and, with --create, whether it was.
+// One effect as listed, and with --create whether it was made.
 struct EffectRow {
-    const InstalledEffect* effect = nullptr;
-    FrameworkRecord record;
+    const EffectRecord* effect = nullptr;
     bool tried = false;
     bool created = false;
     std::string creation;  // "yes: ...", "no: ..."
 };
 
 void WriteEffectJson(JsonWriter& json, const EffectRow& row) {
-    const bool framework = row.record.isFrameworkFilter();
+    const FrameworkRecord& record = row.effect->record;
+    const bool framework = record.isFrameworkFilter();
     json.BeginObject(JsonWriter::kOneLine);
     json.Field("class_id", FormatClassId(row.effect->classId));
     const std::string name = Utf8FromAnsi(row.effect->name);
     json.FieldOrNull("friendly_name", row.effect->name.empty() ? nullptr : &name);
     json.Field("made_as", framework ? "framework" : "com");
-    const std::string className = Utf8FromAnsi(row.record.className.text), file = Utf8FromAnsi(row.record.file.text);
+    const std::string className = Utf8FromAnsi(record.className.text), file = Utf8FromAnsi(record.file.text);
     json.FieldOrNull("class_name", framework ? &className : nullptr);
-    json.FieldOrNull("file", framework && row.record.file.ok() ? &file : nullptr);
+    json.FieldOrNull("file", framework && record.file.ok() ? &file : nullptr);
     json.Key("created");
     if (row.tried)
         json.Bool(row.created);
@@ -55,28 +56,9 @@ void WriteEffectJson(JsonWriter& json, const EffectRow& row) {
     json.EndObject();
 }
 
-// Each creation in a process of its own: a module that crashes or hangs
-// costs that one effect, not the listing.
-bool TryCreate(const CLSID& classId, DWORD timeoutSeconds, std::string& shown) {
-    ChildReport report = RunChild("create-effect", {FormatClassId(classId)}, timeoutSeconds);
-    switch (report.outcome) {
-        case ChildReport::kCrashed: shown = "no: creating it crashed (" + report.detail + ")"; return false;
-        case ChildReport::kHung: shown = "no: creating it hung (" + report.detail + ")"; return false;
-        case ChildReport::kReported: break;
-        default: shown = "no: " + report.detail; return false;
-    }
-    for (const auto& line : report.lines) {
-        if (line.first == "created") {
-            shown = "yes: " + line.second;
-            return true;
-        }
-        if (line.first == "not-created" || line.first == "error") {
-            shown = "no: " + line.second;
-            return false;
-        }
-    }
-    shown = "no: the creating process gave no answer";
-    return false;
+std::vector<std::string> Cells(const EffectRecord& effect) {
+    return {effect.name.empty() ? "(no name)" : ShownText(effect.name), FormatClassId(effect.classId),
+            HowMade(effect.record)};
 }
 
 int RunEffects(const Arguments& arguments) {
@@ -84,18 +66,14 @@ int RunEffects(const Arguments& arguments) {
     std::string error;
     if (!ChildTimeout(arguments, timeoutSeconds, error)) return UsageError("effects", error);
     const bool create = arguments.Has("--create");
-
     const bool asJson = arguments.Has("--json");
 
-    std::vector<InstalledEffect> effects;
-    {
-        EffectHost host;
-        if (!host.error().empty()) return Fail("cannot ask the effect manager: " + host.error());
-        // No category at all is an empty registry, not a failure.
-        const std::string category = std::string(qx::kCategoryRoot) + "\\" + qx::kEffectCategory;
-        if (!host.QueryEffects(effects) && KeyExists(HKEY_LOCAL_MACHINE, category))
-            return Fail("the effect manager gave no answer: the category CATEGORY_Effect cannot be read");
-    }
+    const EffectRecords listed = ReadEffectRecords();
+    // No category at all is an empty registry, not a failure.
+    const std::string category = std::string(qx::kCategoryRoot) + "\\" + qx::kEffectCategory;
+    if (listed.result != QXINTRFC_OK && KeyExists(HKEY_LOCAL_MACHINE, category))
+        return Fail("the category CATEGORY_Effect cannot be read");
+    const std::vector<EffectRecord>& effects = listed.effects;
 
     JsonWriter json;
     if (asJson) {
@@ -109,27 +87,49 @@ int RunEffects(const Arguments& arguments) {
     }
 
     std::vector<std::string> headers = {"Friendly name", "Class identifier", "Made as"};
-    if (create) headers.push_back("Created");
-    std::vector<std::vector<std::string>> rows;
     std::size_t failures = 0;
-    for (const InstalledEffect& effect : effects) {
-        EffectRow row;
-        row.effect = &effect;
-        row.record = ReadFrameworkRecord(effect.classId);
-        if (create) {
-            row.tried = true;
-            row.created = TryCreate(effect.classId, timeoutSeconds, row.creation);
+    if (!create) {
+        std::vector<std::vector<std::string>> rows;
+        rows.reserve(effects.size());
+        for (const EffectRecord& effect : effects) {
+            if (asJson)
+                WriteEffectJson(json, EffectRow{&effect, false, false, std::string()});
+            else
+                rows.push_back(Cells(effect));
+        }
+        if (!asJson) PrintTable(headers, rows);
+    } else {
+        // Each row as soon as its creation is done; the effects of one module
+        // one after another, so that the worker loads each module once.
+        std::vector<std::vector<std::string>> known;
+        std::vector<WorkItem> items;
+        for (const EffectRecord& effect : effects) {
+            if (!asJson) known.push_back(Cells(effect));
+            const std::string module = EffectModuleFile(effect.classId, effect.record);
+            items.push_back({module, CreateEffectRequest(effect.classId, effect.name, module)});
+        }
+        headers.push_back("Created");
+        TableStream table(headers, known);
+        if (!asJson) table.Header();
+        Progress progress(!asJson);
+        WorkerClient worker(timeoutSeconds);
+        std::size_t done = 0;
+        RunGrouped(worker, items, [&](std::size_t index, const WorkerAnswer& answer) {
+            const CreationResult result = InterpretCreation(answer);
+            EffectRow row{&effects[index], true, result.created, (result.created ? "yes: " : "no: ") + result.text};
             if (!row.created) ++failures;
-        }
-        if (asJson) {
-            WriteEffectJson(json, row);
-            continue;
-        }
-        std::vector<std::string> cells = {effect.name.empty() ? "(no name)" : ShownText(effect.name),
-                                          FormatClassId(effect.classId), HowMade(row.record)};
-        if (create) cells.push_back(ShownText(row.creation));
-        rows.push_back(std::move(cells));
+            progress.Clear();
+            if (asJson) {
+                WriteEffectJson(json, row);
+            } else {
+                std::vector<std::string> cells = known[index];
+                cells.push_back(ShownText(row.creation));
+                table.Row(cells);
+            }
+            progress.Show("effects: made", ++done, items.size());
+        });
     }
+
     if (asJson) {
         json.EndArray();
         json.Key("summary").BeginObject(JsonWriter::kOneLine);
@@ -149,7 +149,6 @@ int RunEffects(const Arguments& arguments) {
         json.Finish();
         return failures == 0 ? kExitOk : kExitFailure;
     }
-    PrintTable(headers, rows);
     if (create) {
         PrintLine();
         const std::string total = CountOf(effects.size(), "effect", "effects");
@@ -166,16 +165,20 @@ const Command kEffectsCommand = {
     "the installed effects, and with --create whether each can be made",
     "usage: qxreg effects [--create] [--timeout SECONDS] [--json]\n"
     "\n"
-    "Asks an effect manager, made through the framework, for the installed\n"
-    "effects and lists each one's friendly name, class identifier and how it\n"
-    "is made: a framework class from its filter module (\"Class Name\" and\n"
-    "\"File\"; \"qxreg show CLSID\" gives the file's whole path), or a\n"
-    "DirectShow filter through COM.\n"
+    "Lists the installed effects as the effect manager lists them (the members\n"
+    "of CATEGORY_Effect, each with the friendly name its query gives), each\n"
+    "one's class identifier and how it is made: a framework class from its\n"
+    "filter module (\"Class Name\" and \"File\"; \"qxreg show CLSID\" gives the\n"
+    "file's whole path), or a DirectShow filter through COM.\n"
     "\n"
-    "  --create    also asks for each effect's filter and says whether it was\n"
-    "              made, and if not, why. Each creation runs in a process of\n"
-    "              its own, so a module that crashes or hangs is reported as\n"
-    "              such and the listing goes on.\n"
+    "  --create    also asks an effect manager for each effect's filter and\n"
+    "              says whether it was made, and if not, why, each row as soon\n"
+    "              as it is known. The filters are made in a worker process\n"
+    "              that serves one effect after another, the effects of one\n"
+    "              module together (so the rows come grouped by module); a\n"
+    "              module that crashes or hangs is reported as such, the\n"
+    "              worker is replaced and the listing goes on. On a console,\n"
+    "              stderr shows how far it has got.\n"
     "  --timeout   seconds each creation may take before it counts as hung\n"
     "              (default 10).\n"
     "  --json      the same as one JSON document (see \"qxreg help json\").\n"

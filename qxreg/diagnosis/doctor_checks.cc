@@ -7,7 +7,6 @@
 #include "qxreg/registry/component_reads.h"
 #include "qxreg/registry/object_maps.h"
 #include "qxreg/registry/registry_tree.h"
-#include "qxreg/worker/child_protocol.h"
 
 #include <cstring>
 
@@ -80,10 +79,9 @@ std::vector<Finding> CheckCategoryEntries() {
     return findings;
 }
 
-std::vector<Finding> CheckRegistrationCount(const CLSID& classId) {
+std::vector<Finding> CheckRegistrationCount(const CLSID& classId, const std::string& subject) {
     PropertyRead count = ReadComponentProperty(classId, qx::kCountValue);
     if (count.result == QXINTRFC_REGISTRY_ERROR) return {};  // none: a plain registration
-    const std::string subject = ComponentSubject(classId);
     if (!count.ok())
         return {{subject, "its \"RefCount\" cannot be read: " + ResultName(count.result),
                  "check the access rights of its component key", "ref-count-unreadable", FormatClassId(classId)}};
@@ -104,12 +102,11 @@ std::vector<Finding> CheckRegistrationCount(const CLSID& classId) {
     return {};
 }
 
-std::vector<Finding> CheckObjectMaps(const CLSID& classId) {
+std::vector<Finding> CheckObjectMaps(const CLSID& classId, const std::string& subject) {
     std::vector<Finding> findings;
     const std::string keyPath = QueryComponentKeyPath(classId);
     const ObjectMap machine = ReadObjectMap(HKEY_LOCAL_MACHINE, keyPath);
     const ObjectMap user = ReadObjectMap(HKEY_CURRENT_USER, keyPath);
-    const std::string subject = ComponentSubject(classId);
 
     const struct {
         const ObjectMap& map;
@@ -140,48 +137,6 @@ std::vector<Finding> CheckObjectMaps(const CLSID& classId) {
                             "settings to it; or delete the user's entry",
                             "object-map-user-differs", FormatClassId(classId)});
     }
-    return findings;
-}
-
-std::vector<Finding> CheckModule(const CLSID& classId, DWORD timeoutSeconds) {
-    const std::string subject = ComponentSubject(classId), id = FormatClassId(classId);
-    ChildReport report = RunChild("probe-module", {FormatClassId(classId)}, timeoutSeconds);
-    switch (report.outcome) {
-        case ChildReport::kCrashed:
-            return {{subject, "loading its module crashed (" + report.detail + ")",
-                     "replace the module, or unregister the component", "module-crashed", id}};
-        case ChildReport::kHung:
-            return {{subject, "loading its module hung (" + report.detail + ")",
-                     "replace the module, or unregister the component", "module-hung", id}};
-        case ChildReport::kReported: break;
-        default:
-            return {{subject, "its module could not be checked: " + report.detail, "run qxreg doctor again",
-                     "module-check-failed", id}};
-    }
-    std::vector<Finding> findings;
-    bool done = false;
-    for (const auto& line : report.lines) {
-        if (line.first == "finding") {
-            // "code TAB problem TAB remedy"
-            const std::string& text = line.second;
-            const std::size_t first = text.find('\t');
-            const std::size_t second = first == std::string::npos ? first : text.find('\t', first + 1);
-            if (second == std::string::npos) {
-                findings.push_back({subject, text, "run qxreg doctor again", "module-check-failed", id});
-                continue;
-            }
-            findings.push_back({subject, text.substr(first + 1, second - first - 1), text.substr(second + 1),
-                                text.substr(0, first), id});
-        } else if (line.first == "error") {
-            findings.push_back({subject, "checking its module failed: " + line.second, "run qxreg doctor again",
-                                "module-check-failed", id});
-        } else if (line.first == "done") {
-            done = true;
-        }
-    }
-    if (!done && findings.empty())
-        findings.push_back({subject, "the check of its module ended without a report", "run qxreg doctor again",
-                            "module-check-failed", id});
     return findings;
 }
 

@@ -14,14 +14,11 @@ namespace qxreg {
 std::vector<Finding> CheckCategoryEntries();
 
 // Registration counts that are 0 or not a REG_DWORD.
-std::vector<Finding> CheckRegistrationCount(const CLSID& classId);
+std::vector<Finding> CheckRegistrationCount(const CLSID& classId, const std::string& subject);
 
 // Object map entries that are not identifiers, and user maps whose
 // identifiers the machine's map contradicts.
-std::vector<Finding> CheckObjectMaps(const CLSID& classId);
-
-// The module checks of ModuleProbe, in a child process with a time limit.
-std::vector<Finding> CheckModule(const CLSID& classId, DWORD timeoutSeconds);
+std::vector<Finding> CheckObjectMaps(const CLSID& classId, const std::string& subject);
 
 // Class identifiers of the component keys under HKEY_LOCAL_MACHINE and, for
 // the per-user object maps, HKEY_CURRENT_USER, each once, machine's first.

@@ -2,20 +2,28 @@
 
 #include "EffectManager.h"
 #include "common/registry_layout.h"
-#include "common/unique_handle.h"
 #include "qxreg/output/result_names.h"
 #include "qxreg/output/system_messages.h"
-#include "qxreg/registry/framework_record.h"
 #include "qxreg/registry/module_location.h"
 #include "qxreg/registry/module_path.h"
 #include "registry/module_location.h"
 
 namespace qxreg {
-
 namespace {
 
 const char kReRegister[] =
     "install the module and register it again (its installer, qxreg regserver or qxreg register)";
+const char kReplace[] = "replace the module, or unregister the component";
+
+// What the worker looks up once the module is loaded.
+const char kCheckClassPrefix[] = "class:";  // + the framework class name
+const char kCheckClassObject[] = "class-object";
+const char kCheckNothing[] = "nothing";
+
+// The worker's answer lines.
+const char kLoadFailed[] = "load-failed";
+const char kClassUnknown[] = "class-unknown";
+const char kNoClassObject[] = "no-class-object";
 
 Finding Problem(const char* code, const std::string& problem, const std::string& remedy) {
     return Finding{std::string(), problem, remedy, code, std::string()};
@@ -23,28 +31,27 @@ Finding Problem(const char* code, const std::string& problem, const std::string&
 
 }  // namespace
 
-std::vector<Finding> ProbeComponentModule(const CLSID& classId) {
-    std::vector<Finding> findings;
-    const FrameworkRecord record = ReadFrameworkRecord(classId);
+ModuleCheck PlanModuleCheck(const CLSID& classId, const FrameworkRecord& record) {
+    ModuleCheck plan;
     const bool framework = record.isFrameworkFilter();
     if (record.className.ok() && !framework)
-        findings.push_back(Problem("class-name-too-long",
-                                   "its \"Class Name\" is longer than 259 characters: the effect manager cannot read "
-                                   "it and makes the effect through COM instead",
-                                   "shorten \"Class Name\" to the framework class's name"));
+        plan.findings.push_back(
+            Problem("class-name-too-long",
+                    "its \"Class Name\" is longer than 259 characters: the effect manager cannot read "
+                    "it and makes the effect through COM instead",
+                    "shorten \"Class Name\" to the framework class's name"));
 
     if (!record.file.ok()) {
-        findings.push_back(Problem(
-            "module-file-unreadable",
-            "its module cannot be resolved: no readable \"File\" value (" + ResultName(record.file.result) + ")",
+        plan.findings.push_back(Problem(
+            "module-file-unreadable", "its module cannot be resolved: no readable \"File\" value (" + ResultName(record.file.result) + ")",
             kReRegister));
-        return findings;
+        return plan;
     }
     if (framework && !record.fileReadable()) {
-        findings.push_back(Problem("module-file-too-long",
-                                   "its \"File\" is longer than 259 characters: the effect manager cannot read it",
-                                   "install the module under a shorter path and register it again"));
-        return findings;
+        plan.findings.push_back(Problem("module-file-too-long",
+                                        "its \"File\" is longer than 259 characters: the effect manager cannot read it",
+                                        "install the module under a shorter path and register it again"));
+        return plan;
     }
 
     const std::string& file = record.file.text;
@@ -54,37 +61,89 @@ std::vector<Finding> ProbeComponentModule(const CLSID& classId) {
         if (!resolved.path.empty() && resolved.path != file) problem += ", which leads to \"" + resolved.path + "\"";
         if (!resolved.path.empty()) problem += ", and no such file exists";
         if (*resolved.how) problem += std::string(" (") + resolved.how + ")";
-        findings.push_back(Problem("module-not-found", problem, kReRegister));
-        return findings;
+        plan.findings.push_back(Problem("module-not-found", problem, kReRegister));
+        return plan;
     }
 
-    // Loaded as the library loads it: never found through the current folder or PATH.
-    qx::UniqueModule module(qx::LoadModuleFile(resolved.path.c_str()));
-    if (!module) {
-        findings.push_back(
-            Problem("module-does-not-load",
-                    "its module \"" + resolved.path + "\" does not load: " + Win32ErrorText(GetLastError()),
-                    "check that it is a 32-bit DLL, that the DLLs it imports are present and that its "
-                    "initialisation succeeds"));
-        return findings;
-    }
+    plan.module = resolved.path;
+    // Loaded from where the library loads it. The library's own record
+    // registers itself but serves no class.
+    const std::string check = framework ? kCheckClassPrefix + record.className.text
+                              : IsEqualCLSID(classId, qx::kModuleClassId) ? std::string(kCheckNothing)
+                                                                          : std::string(kCheckClassObject);
+    plan.request = {kLoadCheckJob, resolved.path, check};
+    return plan;
+}
 
-    if (framework) {
-        const std::string& className = record.className.text;
-        if (!ambrel::FindObjectFactory(className))
+std::vector<Finding> ModuleFindings(const ModuleCheck& plan, const WorkerAnswer& answer) {
+    const char* stage = answer.whileLoading ? "loading its module" : "checking its module";
+    switch (answer.outcome) {
+        case WorkerAnswer::kCrashed:
+            return {Problem(answer.whileLoading ? "module-crashed" : "module-check-crashed",
+                            std::string(stage) + " crashed (" + answer.detail + ")", kReplace)};
+        case WorkerAnswer::kHung:
+            return {Problem(answer.whileLoading ? "module-hung" : "module-check-hung",
+                            std::string(stage) + " hung (" + answer.detail + ")", kReplace)};
+        case WorkerAnswer::kAnswered: break;
+        default:
+            return {Problem("module-check-failed", "its module could not be checked: " + answer.detail,
+                            "run qxreg doctor again")};
+    }
+    std::vector<Finding> findings;
+    const std::string& check = plan.request.back();
+    for (const WorkerLine& line : answer.lines) {
+        if (line[0] == kLoadFailed)
+            findings.push_back(Problem("module-does-not-load",
+                                       "its module \"" + plan.module + "\" does not load: " +
+                                           (line.size() > 1 ? line[1] : std::string("(no reason given)")),
+                                       "check that it is a 32-bit DLL, that the DLLs it imports are present and "
+                                       "that its initialisation succeeds"));
+        else if (line[0] == kClassUnknown)
+            findings.push_back(Problem("framework-class-unknown",
+                                       "the framework knows no class \"" + check.substr(sizeof kCheckClassPrefix - 1) +
+                                           "\" after loading \"" + plan.module + "\", so the effect cannot be made",
+                                       "correct \"Class Name\", or install the version of the module that provides it"));
+        else if (line[0] == kNoClassObject)
             findings.push_back(
-                Problem("framework-class-unknown",
-                        "the framework knows no class \"" + className + "\" after loading \"" + resolved.path +
-                            "\", so the effect cannot be made",
-                        "correct \"Class Name\", or install the version of the module that provides it"));
-    } else if (!IsEqualCLSID(classId, qx::kModuleClassId) &&  // registers itself but serves no class
-               !GetProcAddress(module.get(), "DllGetClassObject")) {
-        findings.push_back(Problem("module-lacks-class-object",
-                                   "its module \"" + resolved.path +
-                                       "\" lacks DllGetClassObject, so QXCreateInstance cannot create the component",
-                                   "point \"File\" at the module that serves the component, and register it again"));
+                Problem("module-lacks-class-object",
+                        "its module \"" + plan.module +
+                            "\" lacks DllGetClassObject, so QXCreateInstance cannot create the component",
+                        "point \"File\" at the module that serves the component, and register it again"));
+        else if (line[0] == kAnswerError)
+            findings.push_back(Problem("module-check-failed",
+                                       "checking its module failed: " + (line.size() > 1 ? line[1] : std::string()),
+                                       "run qxreg doctor again"));
     }
     return findings;
+}
+
+void LoadedModuleCheck::Run(const WorkerLine& request, WorkerReply& reply) {
+    if (request.size() != 3) {
+        reply.Add({kAnswerError, "a load check takes a module and what to look up"});
+        return;
+    }
+    const std::string& path = request[1];
+    const std::string& check = request[2];
+    // Each module once for the components that share it; the one before is
+    // freed first, so a class is found only in the module that is asked about.
+    if (_stricmp(path.c_str(), path_.c_str()) != 0) {
+        module_.reset();
+        path_ = path;
+        reply.Loading();
+        // As the library loads it: never found through the current folder or PATH.
+        module_.reset(qx::LoadModuleFile(path.c_str()));
+        loadError_ = module_ ? 0 : GetLastError();
+        reply.Loaded();
+    }
+    if (!module_) {
+        reply.Add({kLoadFailed, Win32ErrorText(loadError_)});
+        return;
+    }
+    if (check.compare(0, sizeof kCheckClassPrefix - 1, kCheckClassPrefix) == 0) {
+        if (!ambrel::FindObjectFactory(check.substr(sizeof kCheckClassPrefix - 1))) reply.Add({kClassUnknown});
+    } else if (check == kCheckClassObject) {
+        if (!GetProcAddress(module_.get(), "DllGetClassObject")) reply.Add({kNoClassObject});
+    }
 }
 
 }  // namespace qxreg

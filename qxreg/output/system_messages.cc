@@ -1,5 +1,7 @@
 #include "qxreg/output/system_messages.h"
 
+#include "qxreg/output/hresult_names.h"
+
 #include <cstdio>
 
 namespace qxreg {
@@ -44,6 +46,10 @@ std::string Win32ErrorText(DWORD error) {
 std::string HresultText(HRESULT value) {
     char number[32];
     std::snprintf(number, sizeof number, "0x%08lX", static_cast<unsigned long>(value));
+    if (const HresultRow* row = FindHresult(value)) return std::string(number) + " (" + row->name + ": " + row->meaning + ")";
+    // A platform error carried as an HRESULT: its number and words.
+    if (HRESULT_FACILITY(value) == FACILITY_WIN32 && FAILED(value))
+        return std::string(number) + " (" + Win32ErrorText(HRESULT_CODE(value)) + ")";
     std::string text = PlatformText(static_cast<DWORD>(value));
     return text.empty() ? number : std::string(number) + " (" + text + ")";
 }

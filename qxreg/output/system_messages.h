@@ -9,7 +9,8 @@ namespace qxreg {
 
 // "error 126 (The specified module could not be found.)" via FormatMessageA.
 std::string Win32ErrorText(DWORD error);
-// "0x80040154 (Class not registered)".
+// "0x80040154 (REGDB_E_CLASSNOTREG: class not registered)" from the table of
+// HRESULT names; others by the platform's words, or by number alone.
 std::string HresultText(HRESULT value);
 // The name of a structured exception code ("access violation"), or null.
 const char* ExceptionName(DWORD code);

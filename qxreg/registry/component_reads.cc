@@ -1,5 +1,7 @@
 #include "qxreg/registry/component_reads.h"
 
+#include "common/unique_handle.h"
+
 namespace qxreg {
 namespace {
 
@@ -7,16 +9,20 @@ namespace {
 // read; a few rounds settle that.
 constexpr int kReadRounds = 4;
 
+// Most texts fit this; a longer one costs a second read, never a size
+// query before every read.
+constexpr DWORD kFirstCapacity = 256;
+
 template <typename Read>
 TextRead ReadSized(Read read) {
     TextRead out;
-    DWORD needed = 0;
-    out.result = read(nullptr, 0, &needed);
-    for (int round = 0; round < kReadRounds && out.result == QXINTRFC_OK; ++round) {
-        std::vector<char> buffer(needed + 1, '\0');
-        out.result = read(buffer.data(), needed, &needed);
-        if (out.result == QXINTRFC_BUFFER_TOO_SMALL) {
-            out.result = QXINTRFC_OK;
+    DWORD capacity = kFirstCapacity;
+    for (int round = 0; round < kReadRounds; ++round) {
+        std::vector<char> buffer(capacity + 1, '\0');
+        DWORD needed = 0;
+        out.result = read(buffer.data(), capacity, &needed);
+        if (out.result == QXINTRFC_BUFFER_TOO_SMALL && needed > capacity) {
+            capacity = needed;
             continue;
         }
         if (out.result == QXINTRFC_OK) out.text.assign(buffer.data(), strnlen(buffer.data(), buffer.size()));
@@ -50,16 +56,16 @@ TextRead ReadFriendlyName(const CLSID& classId) {
 
 PropertyRead ReadComponentProperty(const CLSID& classId, const char* name) {
     PropertyRead out;
+    DWORD capacity = kFirstCapacity;
     for (int round = 0; round < kReadRounds; ++round) {
-        DWORD size = 0;
-        out.result = QXRetrieveComponentPropertyValue(classId, name, &out.type, nullptr, 0, &size);
-        if (out.result != QXINTRFC_OK) return out;
-        // Never a null buffer here, even for an empty value: that would ask for the size again.
-        std::vector<BYTE> buffer(size + 1);
+        std::vector<BYTE> buffer(capacity + 1);
         DWORD got = 0;
-        out.result = QXRetrieveComponentPropertyValue(classId, name, &out.type, buffer.data(), size, &got);
+        out.result = QXRetrieveComponentPropertyValue(classId, name, &out.type, buffer.data(), capacity, &got);
         // A too-small buffer reads as a registry error with the size it needs.
-        if (out.result == QXINTRFC_REGISTRY_ERROR && got > size) continue;
+        if (out.result == QXINTRFC_REGISTRY_ERROR && got > capacity) {
+            capacity = got;
+            continue;
+        }
         if (out.result == QXINTRFC_OK) out.data.assign(buffer.begin(), buffer.begin() + got);
         return out;
     }
@@ -68,13 +74,39 @@ PropertyRead ReadComponentProperty(const CLSID& classId, const char* name) {
 
 CategoryMembers EnumCategory(const std::string& category) {
     CategoryMembers out;
-    DWORD count = 0;
-    out.result = QXEnumComponents(category.c_str(), nullptr, &count);
-    if (out.result != QXINTRFC_OK) return out;
-    out.members.resize(count);
-    if (count == 0) return out;
-    out.result = QXEnumComponents(category.c_str(), out.members.data(), &count);
-    out.members.resize(out.result == QXINTRFC_OK ? count : 0);
+    // Room for every entry the category key holds now (and one more, to see
+    // it grew), so one pass fills it; a count pass only when it did grow.
+    DWORD capacity = 1;
+    {
+        qx::UniqueHKey key;
+        DWORD entries = 0;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, (std::string(qx::kCategoryRoot) + "\\" + category).c_str(), 0,
+                          KEY_READ, key.put()) == ERROR_SUCCESS &&
+            RegQueryInfoKeyA(key.get(), nullptr, nullptr, nullptr, &entries, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr) == ERROR_SUCCESS)
+            capacity = entries + 1;
+    }
+    for (int round = 0; round < kReadRounds; ++round) {
+        out.members.resize(capacity);
+        DWORD count = capacity;
+        out.result = QXEnumComponents(category.c_str(), out.members.data(), &count);
+        if (out.result != QXINTRFC_OK) {
+            out.members.clear();
+            return out;
+        }
+        if (count < capacity) {
+            out.members.resize(count);
+            return out;
+        }
+        count = 0;
+        out.result = QXEnumComponents(category.c_str(), nullptr, &count);
+        if (out.result != QXINTRFC_OK) {
+            out.members.clear();
+            return out;
+        }
+        capacity = count + 1;
+    }
+    out.members.resize(capacity - 1);
     return out;
 }
 

@@ -34,7 +34,7 @@ struct PropertyRead {
 };
 
 // A named value of the component key with its type
-// (QXRetrieveComponentPropertyValue, sized first).
+// (QXRetrieveComponentPropertyValue).
 PropertyRead ReadComponentProperty(const CLSID& classId, const char* name);
 
 struct CategoryMembers {
@@ -42,7 +42,8 @@ struct CategoryMembers {
     std::vector<CLSID> members;
 };
 
-// QXEnumComponents, counting first and then filling.
+// QXEnumComponents, in one pass with room for the entries the category
+// key holds.
 CategoryMembers EnumCategory(const std::string& category);
 
 }  // namespace qxreg

@@ -1,5 +1,6 @@
 // doctor over a clean registry, and over one seeded with every problem it knows.
 #include "qxreg/tests/tool_fixture.h"
+#include "qxreg/tests/tool_output.h"
 #include "testing/planted_module.h"
 #include "testing/registry_sandbox.h"
 
@@ -14,38 +15,8 @@ using qxtest::WriteDword;
 using qxtest::WriteRaw;
 using qxtest::WriteString;
 
-struct Reported {
-    std::string subject, problem, remedy;
-};
-
-// Blocks of "SUBJECT\n  problem:    ...\n  what to do: ...\n".
-std::vector<Reported> FindingsOf(const std::string& out) {
-    std::vector<Reported> findings;
-    std::vector<std::string> lines;
-    for (std::size_t at = 0, end; at < out.size(); at = end + 1) {
-        end = out.find('\n', at);
-        if (end == std::string::npos) end = out.size();
-        lines.push_back(out.substr(at, end - at));
-    }
-    for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
-        if (lines[i + 1].rfind("  problem:    ", 0) != 0 || lines[i + 2].rfind("  what to do: ", 0) != 0) continue;
-        findings.push_back({lines[i], lines[i + 1].substr(14), lines[i + 2].substr(14)});
-        i += 2;
-    }
-    return findings;
-}
-
 class QxregDoctor : public QxregTool {
 protected:
-    // A component key with a friendly name that names the case, and a "File".
-    std::string AddComponent(const std::string& name, const std::string& file, const char* category = nullptr) {
-        const std::string id = GuidText(NewGuid());
-        WriteString(machine(), ComponentKey(id), nullptr, name);
-        if (!file.empty()) WriteString(machine(), ComponentKey(id), "File", file);
-        if (category) WriteString(machine(), CategoryEntry(category, id), nullptr, name);
-        return id;
-    }
-
     // A registry doctor finds nothing in: a component, a counted one, a
     // framework effect, a DirectShow effect, agreeing object maps.
     void AddHealthyRecords() {
@@ -136,6 +107,11 @@ TEST_F(QxregDoctor, EachProblemIsReportedWithItsComponentAndARemedy) {
     std::string longName = component("Long class name", BinFile("qxreg_component.dll"),
                                      "its \"Class Name\" is longer than 259 characters", "CATEGORY_Effect");
     WriteString(machine(), ComponentKey(longName), "Class Name", std::string(260, 'C'));
+    // ... so it is a COM-made effect, and COM does not know its class.
+    expected.push_back({longName + " \"Long class name\"",
+                        "COM does not know the class: HKEY_CLASSES_ROOT\\CLSID\\" + longName +
+                            " does not exist, so creating it fails with 0x80040154 (REGDB_E_CLASSNOTREG: class not "
+                            "registered)"});
     std::string longFile = component("Long file", "Z:\\" + std::string(260, 'f') + ".dll",
                                      "its \"File\" is longer than 259 characters", "CATEGORY_Effect");
     WriteString(machine(), ComponentKey(longFile), "Class Name", "CTestFilterA");

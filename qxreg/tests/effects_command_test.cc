@@ -1,6 +1,7 @@
 // effects and effects --create: the effect manager's list, and each effect's
 // filter made in a process of its own, whatever its module does.
 #include "qxreg/tests/tool_fixture.h"
+#include "qxreg/tests/tool_output.h"
 #include "testing/registry_sandbox.h"
 
 #include <gtest/gtest.h>
@@ -16,33 +17,7 @@ using qxtest::WriteString;
 
 const char kNullRenderer[] = "{C1F400A4-3F08-11D3-9F0B-006008039E37}";
 
-class QxregEffects : public QxregTool {
-protected:
-    // An effect in "CATEGORY_Effect"; a framework filter when className is given.
-    std::string AddEffect(const std::string& name, const char* className = nullptr, const std::string& file = "",
-                          std::string id = std::string()) {
-        if (id.empty()) id = GuidText(NewGuid());
-        WriteString(machine(), CategoryEntry("CATEGORY_Effect", id), nullptr, name);
-        WriteString(machine(), ComponentKey(id), nullptr, name);
-        if (className) WriteString(machine(), ComponentKey(id), "Class Name", className);
-        if (!file.empty()) WriteString(machine(), ComponentKey(id), "File", file);
-        return id;
-    }
-
-    // The table's rows by class identifier: the cells after it.
-    static std::map<std::string, std::string> RowsById(const std::string& out) {
-        std::map<std::string, std::string> rows;
-        std::size_t at = 0;
-        while ((at = out.find("  {", at)) != std::string::npos) {
-            std::size_t end = out.find('\n', at);
-            std::string id = out.substr(at + 2, 38);
-            std::string rest = out.substr(at + 2 + 38, end - at - 2 - 38);
-            rows[id] = rest.substr(rest.find_first_not_of(' '));
-            at = end;
-        }
-        return rows;
-    }
-};
+class QxregEffects : public QxregTool {};
 
 TEST_F(QxregEffects, ListsWhatTheEffectManagerReportsAndHowEachIsMade) {
     const std::string module = BinFile("qxtest_filter_a.dll");

@@ -4,6 +4,7 @@
 #include "qxreg/sandbox_hook.h"
 #include "qxreg/worker/child_process.h"
 #include "qxreg/worker/command_line.h"
+#include "testing/registry_sandbox.h"
 
 namespace qxregtest {
 
@@ -25,6 +26,24 @@ void QxregTool::TearDown() {
     hives_.machine.reset();
     hives_.user.reset();
     scratch_.reset();
+}
+
+std::string QxregTool::AddComponent(const std::string& name, const std::string& file, const char* category) {
+    const std::string id = qxtest::GuidText(qxtest::NewGuid());
+    qxtest::WriteString(machine(), ComponentKey(id), nullptr, name);
+    if (!file.empty()) qxtest::WriteString(machine(), ComponentKey(id), "File", file);
+    if (category) qxtest::WriteString(machine(), CategoryEntry(category, id), nullptr, name);
+    return id;
+}
+
+std::string QxregTool::AddEffect(const std::string& name, const char* className, const std::string& file,
+                                 std::string id) {
+    if (id.empty()) id = qxtest::GuidText(qxtest::NewGuid());
+    qxtest::WriteString(machine(), CategoryEntry("CATEGORY_Effect", id), nullptr, name);
+    qxtest::WriteString(machine(), ComponentKey(id), nullptr, name);
+    if (className) qxtest::WriteString(machine(), ComponentKey(id), "Class Name", className);
+    if (!file.empty()) qxtest::WriteString(machine(), ComponentKey(id), "File", file);
+    return id;
 }
 
 std::string QxregTool::BinFile(const std::string& name) { return qxreg::HostFolder() + "\\" + name; }

@@ -39,6 +39,13 @@ protected:
     HKEY machine() const { return hives_.machine.get(); }
     HKEY user() const { return hives_.user.get(); }
 
+    // A component key with a friendly name and, unless empty, a "File";
+    // entered in `category` when one is given. Gives its identifier text.
+    std::string AddComponent(const std::string& name, const std::string& file, const char* category = nullptr);
+    // An effect in "CATEGORY_Effect"; a framework filter when className is given.
+    std::string AddEffect(const std::string& name, const char* className = nullptr, const std::string& file = "",
+                          std::string id = std::string());
+
     // A file in the folder of the test and tool executables (build/bin).
     static std::string BinFile(const std::string& name);
 

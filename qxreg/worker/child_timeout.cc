@@ -1,7 +1,5 @@
 #include "qxreg/worker/child_timeout.h"
 
-#include "qxreg/worker/child_protocol.h"
-
 #include <cerrno>
 #include <cstdlib>
 

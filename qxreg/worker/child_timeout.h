@@ -9,6 +9,9 @@
 
 namespace qxreg {
 
+// Seconds a worker request may take before it counts as hung, unless --timeout says otherwise.
+constexpr DWORD kDefaultChildSeconds = 10;
+
 // Seconds from --timeout (1 to 3600), or the default; false with a message
 // for anything else.
 bool ChildTimeout(const Arguments& arguments, DWORD& seconds, std::string& error);

@@ -1,0 +1,89 @@
+// The worker process through its client: one process serves request after
+// request, and one that crashes or hangs is replaced for the next request.
+#include "qxreg/diagnosis/effect_creation.h"
+#include "qxreg/diagnosis/module_probe.h"
+#include "qxreg/tests/tool_fixture.h"
+#include "qxreg/worker/worker_client.h"
+#include "qxreg/worker/worker_protocol.h"
+
+#include <gtest/gtest.h>
+
+namespace qxregtest {
+namespace {
+
+using qxreg::WorkerAnswer;
+using qxreg::WorkerClient;
+using qxreg::WorkerLine;
+
+TEST(QxregWorkerProtocol, FieldsOfAnyTextTravelWhole) {
+    const WorkerLine cases[] = {
+        {"ping"},
+        {"", ""},
+        {"tab\tinside", "line\nbreak", "carriage\r\nreturn"},
+        {"back\\slash", "\\t is no tab", "ends in \\"},
+        {"C:\\Program Files\\x.dll", std::string("nul\0byte", 8)},
+    };
+    for (const WorkerLine& fields : cases) {
+        const std::string line = qxreg::EncodeWorkerLine(fields);
+        ASSERT_EQ(line.find('\n'), line.size() - 1) << "one line, ended: " << line;
+        EXPECT_EQ(line.find('\r'), std::string::npos) << line;
+        EXPECT_EQ(qxreg::DecodeWorkerLine(line.substr(0, line.size() - 1)), fields) << line;
+    }
+}
+
+class QxregWorker : public QxregTool {
+protected:
+    void TearDown() override {
+        SetEnvironmentVariableA("QXREG_TEST_LOAD_FAULT", nullptr);
+        SetEnvironmentVariableA("QXREG_TEST_LOAD_FAULT_B", nullptr);
+        QxregTool::TearDown();
+    }
+
+    static void ExpectPong(WorkerClient& worker) {
+        WorkerAnswer answer = worker.Ask({"ping"});
+        EXPECT_TRUE(answer.answered()) << answer.detail;
+        EXPECT_NE(answer.Find("pong"), nullptr);
+    }
+};
+
+TEST_F(QxregWorker, OneProcessServesRequestAfterRequest) {
+    WorkerClient worker(10, BinFile("qxreg.exe"));
+    for (int i = 0; i < 50; ++i) ExpectPong(worker);
+    EXPECT_EQ(worker.starts(), 1);
+    WorkerAnswer answer = worker.Ask({"no-such-job", "x"});
+    ASSERT_TRUE(answer.answered()) << answer.detail;
+    ASSERT_NE(answer.Find(qxreg::kAnswerError), nullptr);
+    EXPECT_EQ(worker.starts(), 1) << "an unknown job is answered, not fatal";
+}
+
+TEST_F(QxregWorker, ACrashOrAHangCostsOneWorkerAndTheNextRequestIsServed) {
+    ASSERT_TRUE(SetEnvironmentVariableA("QXREG_TEST_LOAD_FAULT_B", "hang"));
+    const std::string misbehaving = BinFile("qxreg_misbehaving_filters.dll");
+    const std::string crashing = AddEffect("Crashing", "CToolCrashingFilter", misbehaving);
+    WorkerClient worker(2, BinFile("qxreg.exe"));
+    ExpectPong(worker);
+
+    WorkerAnswer crashed = worker.Ask({qxreg::kCreateEffectJob, crashing, "Crashing", misbehaving});
+    EXPECT_EQ(crashed.outcome, WorkerAnswer::kCrashed) << crashed.detail;
+    EXPECT_EQ(crashed.detail, "access violation, 0xC0000005");
+    EXPECT_FALSE(crashed.whileLoading) << "the module loaded; its constructor crashed";
+    ExpectPong(worker);
+    EXPECT_EQ(worker.starts(), 2);
+
+    WorkerAnswer hung = worker.Ask({qxreg::kLoadCheckJob, BinFile("qxreg_misbehaving_load_b.dll"), "nothing"});
+    EXPECT_EQ(hung.outcome, WorkerAnswer::kHung) << hung.detail;
+    EXPECT_EQ(hung.detail, "no answer within 2 s; ended");
+    EXPECT_TRUE(hung.whileLoading);
+    ExpectPong(worker);
+    EXPECT_EQ(worker.starts(), 3);
+
+    // A module that loads: answered, the load bracketed and not reported as a line.
+    WorkerAnswer loaded = worker.Ask({qxreg::kLoadCheckJob, BinFile("qxreg_component.dll"), "class-object"});
+    EXPECT_TRUE(loaded.answered()) << loaded.detail;
+    EXPECT_FALSE(loaded.whileLoading);
+    EXPECT_TRUE(loaded.lines.empty()) << loaded.lines.size();
+    EXPECT_EQ(worker.starts(), 3);
+}
+
+}  // namespace
+}  // namespace qxregtest

@@ -1,0 +1,56 @@
+#include "qxreg/worker/grouped_run.h"
+
+#include <windows.h>
+
+#include <map>
+
+namespace qxreg {
+namespace {
+
+std::string Folded(const std::string& text) {
+    std::string folded = text;
+    if (!folded.empty()) CharLowerBuffA(&folded[0], static_cast<DWORD>(folded.size()));
+    return folded;
+}
+
+}  // namespace
+
+std::vector<std::size_t> GroupedOrder(const std::vector<WorkItem>& items) {
+    std::map<std::string, std::size_t> groupOf;
+    std::vector<std::vector<std::size_t>> groups;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        auto found = groupOf.emplace(Folded(items[i].module), groups.size());
+        if (found.second) groups.emplace_back();
+        groups[found.first->second].push_back(i);
+    }
+    std::vector<std::size_t> order;
+    order.reserve(items.size());
+    for (const auto& group : groups) order.insert(order.end(), group.begin(), group.end());
+    return order;
+}
+
+void RunGrouped(WorkerClient& worker, const std::vector<WorkItem>& items,
+                const std::function<void(std::size_t index, const WorkerAnswer& answer)>& done) {
+    std::map<std::string, WorkerAnswer> failedLoads;
+    for (std::size_t index : GroupedOrder(items)) {
+        const WorkItem& item = items[index];
+        if (item.request.empty()) {
+            WorkerAnswer nothing;
+            nothing.outcome = WorkerAnswer::kAnswered;
+            done(index, nothing);
+            continue;
+        }
+        const std::string module = Folded(item.module);
+        auto failed = module.empty() ? failedLoads.end() : failedLoads.find(module);
+        if (failed != failedLoads.end()) {
+            done(index, failed->second);
+            continue;
+        }
+        WorkerAnswer answer = worker.Ask(item.request);
+        const bool lost = answer.outcome == WorkerAnswer::kCrashed || answer.outcome == WorkerAnswer::kHung;
+        if (lost && answer.whileLoading && !module.empty()) failedLoads.emplace(module, answer);
+        done(index, answer);
+    }
+}
+
+}  // namespace qxreg

@@ -1,0 +1,183 @@
+#include "qxreg/worker/worker_client.h"
+
+#include "qxreg/output/system_messages.h"
+#include "qxreg/worker/child_process.h"
+#include "qxreg/worker/command_line.h"
+
+#include <cstdio>
+
+namespace qxreg {
+namespace {
+
+// Exit code of a worker we ended at the time limit.
+constexpr UINT kHungExitCode = 0xC0000000u | WAIT_TIMEOUT;
+// How long a worker told to stop may take before it is ended.
+constexpr DWORD kStopMilliseconds = 2000;
+
+// The one-shot timer of a request, cancelled (and waited for) on every path.
+class DeadlineTimer {
+public:
+    DeadlineTimer(WAITORTIMERCALLBACK callback, PVOID context, DWORD milliseconds) {
+        if (!CreateTimerQueueTimer(&timer_, nullptr, callback, context, milliseconds, 0, WT_EXECUTEONLYONCE))
+            timer_ = nullptr;
+    }
+    ~DeadlineTimer() { Cancel(); }
+    DeadlineTimer(const DeadlineTimer&) = delete;
+    DeadlineTimer& operator=(const DeadlineTimer&) = delete;
+    bool armed() const { return timer_ != nullptr; }
+    void Cancel() {
+        if (timer_) DeleteTimerQueueTimer(nullptr, timer_, INVALID_HANDLE_VALUE);
+        timer_ = nullptr;
+    }
+
+private:
+    HANDLE timer_ = nullptr;
+};
+
+bool WriteAll(HANDLE pipe, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD wrote = 0;
+        if (!WriteFile(pipe, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &wrote, nullptr)) return false;
+        done += wrote;
+    }
+    return true;
+}
+
+}  // namespace
+
+const WorkerLine* WorkerAnswer::Find(const std::string& kind) const {
+    for (const WorkerLine& line : lines)
+        if (!line.empty() && line[0] == kind) return &line;
+    return nullptr;
+}
+
+std::string DescribeWorkerExit(DWORD exitCode) {
+    char number[16];
+    std::snprintf(number, sizeof number, "0x%08lX", static_cast<unsigned long>(exitCode));
+    if (const char* name = ExceptionName(exitCode)) return std::string(name) + ", " + number;
+    if (exitCode >= 0xC0000000u) return std::string("exception ") + number;
+    return "exit code " + std::to_string(exitCode);
+}
+
+WorkerClient::WorkerClient(DWORD timeoutSeconds, std::string executable)
+    : timeoutSeconds_(timeoutSeconds), executable_(executable.empty() ? OwnExecutablePath() : std::move(executable)) {}
+
+WorkerClient::~WorkerClient() { Stop(); }
+
+bool WorkerClient::Start(std::string& error) {
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    qx::UniqueKernelHandle requestRead, answerWrite, requestWrite, answerRead;
+    // The worker's ends are inherited, ours are not.
+    if (!CreatePipe(requestRead.put(), requestWrite.put(), &inherit, 0) ||
+        !CreatePipe(answerRead.put(), answerWrite.put(), &inherit, 0) ||
+        !SetHandleInformation(requestWrite.get(), HANDLE_FLAG_INHERIT, 0) ||
+        !SetHandleInformation(answerRead.get(), HANDLE_FLAG_INHERIT, 0)) {
+        error = "the worker's pipes could not be made: " + Win32ErrorText(GetLastError());
+        return false;
+    }
+    // What the module under test writes to stderr is not the tool's output.
+    qx::UniqueKernelHandle nul(
+        CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
+    if (nul.get() == INVALID_HANDLE_VALUE) nul.release();
+
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = requestRead.get();
+    startup.hStdOutput = answerWrite.get();
+    startup.hStdError = nul ? nul.get() : answerWrite.get();
+    PROCESS_INFORMATION info = {};
+    std::string line = JoinCommandLine(executable_, {kWorkerSwitch});
+    std::vector<char> text(line.begin(), line.end());
+    text.push_back('\0');
+    if (!CreateProcessA(nullptr, text.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) {
+        error = "the worker process did not start: " + Win32ErrorText(GetLastError());
+        return false;
+    }
+    ++starts_;
+    process_.reset(info.hProcess);
+    qx::UniqueKernelHandle thread(info.hThread);
+    requests_ = std::move(requestWrite);
+    answers_ = std::move(answerRead);
+    pending_ = LineBuffer();
+    return true;
+}
+
+void WorkerClient::Stop() {
+    requests_.reset();
+    if (process_ && WaitForSingleObject(process_.get(), kStopMilliseconds) != WAIT_OBJECT_0) {
+        TerminateProcess(process_.get(), kHungExitCode);
+        WaitForSingleObject(process_.get(), INFINITE);
+    }
+    process_.reset();
+    answers_.reset();
+}
+
+VOID CALLBACK WorkerClient::OnDeadline(PVOID context, BOOLEAN) {
+    auto* self = static_cast<WorkerClient*>(context);
+    InterlockedExchange(&self->timedOut_, 1);
+    // Its answer pipe breaks, which ends the wait for the answer.
+    TerminateProcess(self->process_.get(), kHungExitCode);
+}
+
+WorkerAnswer WorkerClient::Lost(WorkerAnswer answer, bool timedOut) {
+    // The pipe broke: the worker ended or is ending.
+    DWORD exitCode = 0;
+    if (WaitForSingleObject(process_.get(), kStopMilliseconds) != WAIT_OBJECT_0) {
+        TerminateProcess(process_.get(), kHungExitCode);
+        WaitForSingleObject(process_.get(), INFINITE);
+    }
+    GetExitCodeProcess(process_.get(), &exitCode);
+    if (timedOut) {
+        answer.outcome = WorkerAnswer::kHung;
+        answer.detail = "no answer within " + std::to_string(timeoutSeconds_) + " s; ended";
+    } else if (exitCode >= 0xC0000000u || ExceptionName(exitCode)) {
+        answer.outcome = WorkerAnswer::kCrashed;
+        answer.detail = DescribeWorkerExit(exitCode);
+    } else {
+        answer.outcome = WorkerAnswer::kEnded;
+        answer.detail = "the worker process ended with " + DescribeWorkerExit(exitCode) + " before answering";
+    }
+    Stop();
+    return answer;
+}
+
+WorkerAnswer WorkerClient::Ask(const WorkerLine& request) {
+    WorkerAnswer answer;
+    if (process_ && WaitForSingleObject(process_.get(), 0) == WAIT_OBJECT_0) Stop();
+    if (!process_ && !Start(answer.detail)) return answer;
+
+    InterlockedExchange(&timedOut_, 0);
+    DeadlineTimer deadline(&WorkerClient::OnDeadline, this, timeoutSeconds_ * 1000);
+    if (!deadline.armed()) {
+        answer.detail = "no timer for the time limit: " + Win32ErrorText(GetLastError());
+        return answer;
+    }
+    // A failed write means the worker is gone; the read below says how.
+    WriteAll(requests_.get(), EncodeWorkerLine(request));
+    for (;;) {
+        std::string text;
+        while (pending_.Next(text)) {
+            WorkerLine line = DecodeWorkerLine(text);
+            if (line[0] == kAnswerEnd) {
+                answer.outcome = WorkerAnswer::kAnswered;
+                return answer;  // a worker ended just now is replaced on the next request
+            }
+            if (line[0] == kAnswerLoading)
+                answer.whileLoading = true;
+            else if (line[0] == kAnswerLoaded)
+                answer.whileLoading = false;
+            else
+                answer.lines.push_back(std::move(line));
+        }
+        char chunk[4096];
+        DWORD got = 0;
+        if (!ReadFile(answers_.get(), chunk, sizeof chunk, &got, nullptr) || got == 0) break;
+        pending_.Append(chunk, got);
+    }
+    deadline.Cancel();
+    return Lost(std::move(answer), InterlockedCompareExchange(&timedOut_, 0, 0) != 0);
+}
+
+}  // namespace qxreg

@@ -1,0 +1,73 @@
+// The tool's side of its worker process: work that may crash or hang
+// (loading a module, making a filter) is sent to one worker process that
+// serves request after request. A worker that crashes, or takes longer than
+// the time limit and is ended, is replaced by a new one for the next request,
+// so one bad module costs one restart, never the run.
+#pragma once
+
+#include "qxreg/worker/worker_protocol.h"
+
+#include "common/unique_handle.h"
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace qxreg {
+
+struct WorkerAnswer {
+    enum Outcome { kAnswered, kCrashed, kHung, kEnded, kNotStarted } outcome = kNotStarted;
+    // The job's own lines, without the protocol's "loading", "loaded" and "end".
+    std::vector<WorkerLine> lines;
+    // For every outcome but kAnswered, in words: "access violation, 0xC0000005",
+    // "no answer within 10 s; ended".
+    std::string detail;
+    // It crashed or hung while loading a module, not in what came after.
+    bool whileLoading = false;
+
+    bool answered() const { return outcome == kAnswered; }
+    // The first line of this kind, or null.
+    const WorkerLine* Find(const std::string& kind) const;
+};
+
+class WorkerClient {
+public:
+    // Each request may take `timeoutSeconds`. `executable` is started with
+    // the worker switch; empty means the running tool itself.
+    explicit WorkerClient(DWORD timeoutSeconds, std::string executable = std::string());
+    ~WorkerClient();
+    WorkerClient(const WorkerClient&) = delete;
+    WorkerClient& operator=(const WorkerClient&) = delete;
+
+    // Sends one request and reads its answer; starts a worker first when
+    // none runs (the first request, or the one after a crash or hang).
+    WorkerAnswer Ask(const WorkerLine& request);
+
+    DWORD timeoutSeconds() const { return timeoutSeconds_; }
+    // Worker processes started so far.
+    int starts() const { return starts_; }
+
+private:
+    bool Start(std::string& error);
+    // Closes the request pipe, which ends a worker that waits for the next
+    // request; one that does not end soon is ended.
+    void Stop();
+    WorkerAnswer Lost(WorkerAnswer answer, bool timedOut);
+    static VOID CALLBACK OnDeadline(PVOID self, BOOLEAN);
+
+    DWORD timeoutSeconds_;
+    std::string executable_;
+    int starts_ = 0;
+    qx::UniqueKernelHandle process_;
+    qx::UniqueKernelHandle requests_;  // write end
+    qx::UniqueKernelHandle answers_;   // read end
+    LineBuffer pending_;
+    volatile LONG timedOut_ = 0;
+};
+
+// "access violation, 0xC0000005" for an exit code that is an exception code,
+// "exit code 3" for anything else.
+std::string DescribeWorkerExit(DWORD exitCode);
+
+}  // namespace qxreg
