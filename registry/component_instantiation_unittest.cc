@@ -21,6 +21,10 @@ using qxtest::WriteString;
 const char kComponentModule[] = "qx_test_component.dll";
 const char kPinnedModule[] = "qx_test_component_pinned.dll";
 const char kNoClassObjectModule[] = "qx_no_class_object.dll";
+// A module without a class that imports kDependency, which is built apart.
+const char kDependentModule[] = "qx_dependent_module.dll";
+const char kDependency[] = "qxtest_dependency.dll";
+const char kApartDependency[] = "apart\\qxtest_dependency.dll";
 
 std::string HostFolder() {
     char path[MAX_PATH];
@@ -283,6 +287,33 @@ TEST_F(ComponentInstantiation, RelativeFileIsLoadedFromTheHostFolderOnly) {
     }
 }
 
+// The modules a component's module imports are looked for beside it, in
+// the host's folder and in the system's: a planted copy of one in the
+// current folder or on PATH is never loaded into the host.
+TEST_F(ComponentInstantiation, ImportsOfTheModuleAreNeverFoundThroughTheCurrentFolderOrPath) {
+    using qxtest::PlantedModule;
+    const CLSID inBin = Register(FullPath(kDependentModule));
+    for (PlantedModule::Where where : {PlantedModule::kCurrentFolder, PlantedModule::kOnPath}) {
+        SCOPED_TRACE(where == PlantedModule::kOnPath ? "import planted on PATH" : "import planted in the current folder");
+        PlantedModule planted(where, kApartDependency, kDependency);
+        ASSERT_TRUE(planted.planted());
+        void* object = reinterpret_cast<void*>(0xdeadbeef);
+        EXPECT_EQ(QXCreateInstance(inBin, nullptr, 0, IID_IUnknown, &object), QXINTRFC_LOAD_LIBRARY_FAILED);
+        EXPECT_FALSE(planted.Loaded()) << planted.path();
+        EXPECT_FALSE(IsLoaded(kDependentModule));
+    }
+
+    // Beside the module, the import is found: the module loads (and serves no class).
+    const std::string folder = "qxplant-" + GuidText(NewGuid()).substr(1, 8);
+    PlantedModule module(PlantedModule::kHostFolder, kDependentModule, folder + "\\" + kDependentModule);
+    PlantedModule dependency(PlantedModule::kHostFolder, kApartDependency, folder + "\\" + kDependency);
+    ASSERT_TRUE(module.planted() && dependency.planted());
+    void* object = reinterpret_cast<void*>(0xdeadbeef);
+    EXPECT_EQ(QXCreateInstance(Register(folder + "\\" + kDependentModule), nullptr, 0, IID_IUnknown, &object),
+              QXINTRFC_ENTRY_POINT_MISSING);
+    EXPECT_FALSE(module.Loaded()) << "freed again";
+}
+
 }  // namespace
 
 namespace {
@@ -375,11 +406,32 @@ TEST_F(InstantiationFaults, BareNameIsJoinedToTheHostFolderOrNotLoadedAtAll) {
             object->Release();
             ASSERT_NE(gLoadedPath, nullptr);
             EXPECT_STRCASEEQ(gLoadedPath, FullPath(kComponentModule).c_str());
-            EXPECT_EQ(gLoadFlags, static_cast<DWORD>(LOAD_WITH_ALTERED_SEARCH_PATH));
+            EXPECT_EQ(gLoadFlags, static_cast<DWORD>(LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS));
         }
         QXFreeUnusedLibraries();
         EXPECT_EQ(seam.LoadedModules(), 0);
     }
+}
+
+// A system that predates the search flags refuses them (ERROR_INVALID_PARAMETER,
+// made here through the seam): the load is made again the older way, which
+// still looks beside the module first.
+TEST_F(InstantiationFaults, LoaderWithoutSearchFlagsLoadsTheOlderWay) {
+    const CLSID id = Register(FullPath(kComponentModule));
+    qxtest::FaultSeam seam;
+    gOriginalLoadLibraryExA = reinterpret_cast<decltype(&LoadLibraryExA)>(
+        seam.Replace("LoadLibraryExA", reinterpret_cast<void*>(&RecordingLoadLibraryExA)));
+    seam.FailNth("LoadLibraryExA", 1, ERROR_INVALID_PARAMETER);
+    gLoadedPath = nullptr;
+    IUnknown* object = nullptr;
+    ASSERT_EQ(QXCreateInstance(id, nullptr, 0, IID_IUnknown, reinterpret_cast<void**>(&object)), QXINTRFC_OK);
+    object->Release();
+    EXPECT_EQ(seam.Calls("LoadLibraryExA"), 2);
+    ASSERT_NE(gLoadedPath, nullptr);
+    EXPECT_STRCASEEQ(gLoadedPath, FullPath(kComponentModule).c_str());
+    EXPECT_EQ(gLoadFlags, static_cast<DWORD>(LOAD_WITH_ALTERED_SEARCH_PATH));
+    QXFreeUnusedLibraries();
+    EXPECT_EQ(seam.LoadedModules(), 0);
 }
 
 }  // namespace

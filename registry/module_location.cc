@@ -37,7 +37,13 @@ bool LocateModuleFile(const char* file, char (&path)[MAX_PATH]) {
 }
 
 HMODULE LoadModuleFile(const char* fullPath) {
-    return LoadLibraryExA(fullPath, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    HMODULE module =
+        LoadLibraryExA(fullPath, nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+    // A system that predates these flags refuses them; there the imports
+    // are looked for beside the module first, then in the usual places.
+    if (!module && GetLastError() == ERROR_INVALID_PARAMETER)
+        module = LoadLibraryExA(fullPath, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    return module;
 }
 
 }  // namespace qx

@@ -15,8 +15,9 @@ namespace qx {
 // path that cannot be had whole, and a result that does not fit MAX_PATH.
 bool LocateModuleFile(const char* file, char (&path)[MAX_PATH]);
 
-// Loads a module by the full path LocateModuleFile gave; the modules it
-// imports are looked for beside it first (LOAD_WITH_ALTERED_SEARCH_PATH).
+// Loads a module by the full path LocateModuleFile gave. The modules it
+// imports are looked for beside it, in the host executable's folder and in
+// the system's folders, never in the current folder or on PATH.
 HMODULE LoadModuleFile(const char* fullPath);
 
 }  // namespace qx

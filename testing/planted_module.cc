@@ -52,7 +52,8 @@ PlantedModule::PlantedModule(Where where, const char* source, const std::string&
     }
     const std::vector<std::string> folders = FoldersOf(base, relative);
     for (const std::string& folder : folders) {
-        if (!CreateDirectoryA(folder.c_str(), nullptr)) {
+        // A folder another copy made stays; it is removed once empty.
+        if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
             ADD_FAILURE() << "cannot make " << folder;
             return;
         }
