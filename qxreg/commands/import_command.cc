@@ -5,9 +5,11 @@
 #include "qxreg/output/exact_value_format.h"
 #include "qxreg/output/json_document.h"
 #include "qxreg/output/system_messages.h"
+#include "qxreg/output/text_encoding.h"
 #include "qxreg/registry/tree_import.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace qxreg {
 namespace {
@@ -35,6 +37,16 @@ bool ReadWholeFile(const std::string& path, std::string& text, std::string& erro
     std::fclose(file);
     if (failed) error = "cannot read \"" + path + "\"";
     return !failed;
+}
+
+// A shell may have written the export in UTF-16 (PowerShell's ">" does) or
+// put a byte order mark before the UTF-8: either is the same document.
+std::string AsUtf8(const std::string& bytes) {
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return bytes.substr(3);
+    if (bytes.compare(0, 2, "\xFF\xFE") != 0 || bytes.size() % 2 != 0) return bytes;
+    std::wstring wide((bytes.size() - 2) / 2, L'\0');
+    if (!wide.empty()) std::memcpy(&wide[0], bytes.data() + 2, wide.size() * 2);
+    return Utf8FromWide(wide);
 }
 
 void ShowChange(const ImportChange& change) {
@@ -66,7 +78,7 @@ int RunImport(const Arguments& arguments) {
     std::string text, error;
     if (!ReadWholeFile(path, text, error)) return Fail(error);
     JsonNode document;
-    if (!ParseJson(text, document, error)) return Fail("\"" + path + "\" is not valid JSON: " + error);
+    if (!ParseJson(AsUtf8(text), document, error)) return Fail("\"" + path + "\" is not valid JSON: " + error);
     ExactKey tree;
     if (!ReadImportDocument(document, hive, tree, error))
         return Fail("\"" + path + "\" is refused, nothing was written: " + error);
@@ -103,6 +115,8 @@ const Command kImportCommand = {
     "--user, the same under HKEY_CURRENT_USER), if a key on the way is a\n"
     "symbolic link, or if it holds what cannot be written back: names holding\n"
     "a NUL, REG_LINK values, keys that export could not read (\"errors\").\n"
+    "FILE may be UTF-8 (with or without a byte order mark) or UTF-16 with one,\n"
+    "as a shell's redirection may have written it.\n"
     "\n"
     "  --user      the per-user tree, as \"qxreg export --json --user\" wrote it.\n"
     "  --dry-run   shows each change (\"+ key\", \"+ value\", \"~ value\" with\n"

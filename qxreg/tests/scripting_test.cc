@@ -255,6 +255,9 @@ TEST_F(QxregScripting, ExportRemoveImportExportGivesTheSameFile) {
     ASSERT_EQ(run.exitCode, 0u) << run;
     EXPECT_NE(run.out.find(": 13 keys created, 15 values set, 0 values already as in the file."), std::string::npos)
         << run;
+    // As PowerShell's ">" would have written it: UTF-16 with a byte order mark.
+    const std::wstring wide = qxreg::WideFromUtf8(userBefore);
+    WriteFile(userFile, "\xFF\xFE" + std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * 2));
     run = Run({"import", userFile, "--user"});
     ASSERT_EQ(run.exitCode, 0u) << run;
     EXPECT_EQ(Export(), machineBefore);
