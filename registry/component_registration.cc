@@ -1,6 +1,7 @@
 // Entering components into the component registry and taking them out again.
 #include "common/unique_handle.h"
 #include "registry/key_paths.h"
+#include "registry/machine_lock.h"
 #include "registry/registry_workers.h"
 #include "registry/result_codes.h"
 
@@ -11,21 +12,24 @@
 namespace qx {
 namespace {
 
-// Removing the component key: only denied access is a failure.
-constexpr ResultTable kComponentRemovalResults = MakeTable(QXINTRFC_OK, QXINTRFC_ACCESS_DENIED, QXINTRFC_OK);
-
-// The registration count, or 0 for none. A count of another type or size is
-// none as well, and so is a stored 0: decrementing it would wrap to a count
-// that no number of removals could bring down.
-DWORD ReadRegistrationCount(const char* componentKey) {
-    DWORD count = 0;
-    DWORD size = sizeof count;
+// The registration count into `count`, 0 for none. A missing count is none,
+// and so is one of another type or size, or a stored 0: decrementing that
+// would wrap to a count that no number of removals could bring down. Any other
+// failure to read it is returned: a count that exists but cannot be read is
+// never taken for none.
+LONG ReadRegistrationCount(const char* componentKey, DWORD& count) {
+    count = 0;
+    DWORD value = 0;
+    DWORD size = 0;
     QXVALUETYPE type = QXVALUETYPE_OTHER;
-    if (ReadRegistryValue(HKEY_LOCAL_MACHINE, componentKey, kCountValue, &type, &count, sizeof count, &size) !=
-            ERROR_SUCCESS ||
-        type != QXVALUETYPE_DWORD || size != sizeof count)
-        return 0;
-    return count;
+    LONG rc = ReadRegistryValue(HKEY_LOCAL_MACHINE, componentKey, kCountValue, &type, &value, sizeof value, &size);
+    if (rc == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
+    // More data with the stored size is a value larger than a count; without
+    // it the read itself failed.
+    if (rc == ERROR_MORE_DATA && size > sizeof value) return ERROR_SUCCESS;
+    if (rc != ERROR_SUCCESS) return rc;
+    if (type == QXVALUETYPE_DWORD && size == sizeof value) count = value;
+    return ERROR_SUCCESS;
 }
 
 LONG WriteRegistrationCount(const char* componentKey, DWORD count) {
@@ -44,6 +48,20 @@ CategoryPaths ComposeCategoryPaths(const char* category, const ClassIdText& text
     paths.category.Append(kCategoryRoot).Append("\\").Append(category);
     paths.entry.Append(paths.category.c_str()).Append("\\").Append(text.text);
     return paths;
+}
+
+// What opening the key under HKEY_LOCAL_MACHINE for reading gives (the key is closed again).
+LONG ProbeKey(const char* path) {
+    UniqueHKey key;
+    return RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, key.put());
+}
+
+// Deletes a tree under HKEY_LOCAL_MACHINE; one that is already gone counts as
+// deleted, so that a removal cut short can be run again to its end.
+LONG DeleteTreeIfPresent(const char* path) {
+    LONG rc = DeleteRegistryKeyTree(HKEY_LOCAL_MACHINE, path);
+    if (rc == ERROR_FILE_NOT_FOUND && ProbeKey(path) == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
+    return rc;
 }
 
 // The module's file: its full path, or for a counted registration its file
@@ -76,12 +94,23 @@ extern "C" QXINTRFCRESULT WINAPI QXRegisterServerEx(HMODULE module, REFCLSID cla
     const CategoryPaths paths = ComposeCategoryPaths(category ? category : "", text);
     if (category && !paths.ok()) return QXINTRFC_REGISTRY_ERROR;
 
+    // Another process's registration or removal of the same component must
+    // not fall between the count's read and its write.
+    MachineLock lock(kRegistrationLockName);
+    if (!lock.held()) return QXINTRFC_REGISTRY_ERROR;
+    DWORD count = 0;
+    if (counted) {
+        LONG rc = ReadRegistrationCount(component.c_str(), count);
+        if (rc != ERROR_SUCCESS) return kWriteResults(rc);
+        // A count with no room left refuses the registration before anything is written.
+        if (count == MAXDWORD) return QXINTRFC_REGISTRY_ERROR;
+    }
+
     LONG rc = WriteRegistryStringValue(HKEY_LOCAL_MACHINE, component.c_str(), nullptr, friendlyName);
     if (rc == ERROR_SUCCESS) rc = WriteRegistryStringValue(HKEY_LOCAL_MACHINE, component.c_str(), kFileValue, file);
     if (rc == ERROR_SUCCESS && category)
         rc = WriteRegistryStringValue(HKEY_LOCAL_MACHINE, paths.entry.c_str(), nullptr, friendlyName);
-    if (rc == ERROR_SUCCESS && counted)
-        rc = WriteRegistrationCount(component.c_str(), ReadRegistrationCount(component.c_str()) + 1);
+    if (rc == ERROR_SUCCESS && counted) rc = WriteRegistrationCount(component.c_str(), count + 1);
     return kWriteResults(rc);
 }
 
@@ -101,19 +130,30 @@ extern "C" QXINTRFCRESULT WINAPI QXUnregisterServer(REFCLSID classId, const char
     const CategoryPaths paths = ComposeCategoryPaths(category ? category : "", text);
     if (category && !paths.ok()) return QXINTRFC_REGISTRY_ERROR;
 
+    MachineLock lock(kRegistrationLockName);
+    if (!lock.held()) return QXINTRFC_REGISTRY_ERROR;
+
     // A counted registration that others still hold only loses one count.
-    const DWORD count = ReadRegistrationCount(component.c_str());
+    DWORD count = 0;
+    LONG rc = ReadRegistrationCount(component.c_str(), count);
+    if (rc != ERROR_SUCCESS) return kWriteResults(rc);
     if (count > 1) return kWriteResults(WriteRegistrationCount(component.c_str(), count - 1));
 
+    // The category entry is checked first and deleted last: a removal naming
+    // a category the component is not entered in changes nothing, and one cut
+    // short after the component key went still finds its entry when run again.
     if (category) {
-        LONG rc = DeleteRegistryKeyTree(HKEY_LOCAL_MACHINE, paths.entry.c_str());
+        rc = ProbeKey(paths.entry.c_str());
+        if (rc != ERROR_SUCCESS) return kWriteResults(rc);
+    }
+    rc = DeleteTreeIfPresent(component.c_str());
+    if (rc != ERROR_SUCCESS) return kWriteResults(rc);
+    if (category) {
+        rc = DeleteTreeIfPresent(paths.entry.c_str());
         if (rc != ERROR_SUCCESS) return kWriteResults(rc);
         SHDeleteEmptyKeyA(HKEY_LOCAL_MACHINE, paths.category.c_str());
     }
     SHDeleteEmptyKeyA(HKEY_LOCAL_MACHINE, kCategoryRoot);
-
-    LONG rc = DeleteRegistryKeyTree(HKEY_LOCAL_MACHINE, component.c_str());
-    if (rc != ERROR_SUCCESS) return kComponentRemovalResults(rc);
     SHDeleteEmptyKeyA(HKEY_LOCAL_MACHINE, kComponentRoot);
     SHDeleteEmptyKeyA(HKEY_LOCAL_MACHINE, kVendorKey);
     return QXINTRFC_OK;

@@ -279,7 +279,11 @@ TEST_F(RegistrationFaults, NoModulePathOrClassTextWritesNothing) {
     EXPECT_EQ(QXUnregisterServer(id_, "CATEGORY_Effect", nullptr, nullptr), QXINTRFC_CLSID_TO_TEXT_FAILED);
 }
 
-TEST_F(RegistrationFaults, FailedRemovalStepsAreReported) {
+// The removal's calls, in order: the count read (RegOpenKeyExA #1,
+// RegQueryValueExA #1), the category entry's check (RegOpenKeyExA #2), the
+// component key's deletion (RegDeleteKeyA #1), the entry's (RegDeleteKeyA #2).
+// Whatever failed, running the removal again completes it.
+TEST_F(RegistrationFaults, FailedRemovalStepsAreReportedAndRunAgainComplete) {
     struct Case {
         const char* what;
         bool counted;  // registered twice, counted
@@ -292,26 +296,82 @@ TEST_F(RegistrationFaults, FailedRemovalStepsAreReported) {
     } cases[] = {
         {"count write denied", true, "RegSetValueExA", 1, ERROR_ACCESS_DENIED, QXINTRFC_ACCESS_DENIED, 2, true},
         {"count write fails", true, "RegSetValueExA", 1, ERROR_OUTOFMEMORY, QXINTRFC_REGISTRY_ERROR, 2, true},
-        {"entry deletion denied", false, "RegDeleteKeyA", 1, ERROR_ACCESS_DENIED, QXINTRFC_ACCESS_DENIED, 0, true},
-        {"entry deletion fails", false, "RegDeleteKeyA", 1, ERROR_OUTOFMEMORY, QXINTRFC_REGISTRY_ERROR, 0, true},
+        // A count that cannot be read is not taken for none.
+        {"count read denied", true, "RegQueryValueExA", 1, ERROR_ACCESS_DENIED, QXINTRFC_ACCESS_DENIED, 2, true},
+        {"count read fails", true, "RegQueryValueExA", 1, ERROR_OUTOFMEMORY, QXINTRFC_REGISTRY_ERROR, 2, true},
+        {"count read cut short", true, "RegQueryValueExA", 1, ERROR_MORE_DATA, QXINTRFC_REGISTRY_ERROR, 2, true},
+        {"count key not opened", true, "RegOpenKeyExA", 1, ERROR_GEN_FAILURE, QXINTRFC_REGISTRY_ERROR, 2, true},
         {"entry not opened", false, "RegOpenKeyExA", 2, ERROR_ACCESS_DENIED, QXINTRFC_ACCESS_DENIED, 0, true},
-        {"component deletion denied", false, "RegDeleteKeyA", 2, ERROR_ACCESS_DENIED, QXINTRFC_ACCESS_DENIED, 0,
-         false},
-        // Any other failure to remove the component key counts as done.
-        {"component deletion fails", false, "RegDeleteKeyA", 2, ERROR_OUTOFMEMORY, QXINTRFC_OK, 0, false},
+        {"component deletion denied", false, "RegDeleteKeyA", 1, ERROR_ACCESS_DENIED, QXINTRFC_ACCESS_DENIED, 0,
+         true},
+        // A component key that stays is a failed removal, whatever the reason.
+        {"component deletion fails", false, "RegDeleteKeyA", 1, ERROR_OUTOFMEMORY, QXINTRFC_REGISTRY_ERROR, 0, true},
+        {"component said gone but there", false, "RegDeleteKeyA", 1, ERROR_FILE_NOT_FOUND, QXINTRFC_REGISTRY_ERROR,
+         0, true},
+        {"entry deletion denied", false, "RegDeleteKeyA", 2, ERROR_ACCESS_DENIED, QXINTRFC_ACCESS_DENIED, -1, true},
+        {"entry deletion fails", false, "RegDeleteKeyA", 2, ERROR_OUTOFMEMORY, QXINTRFC_REGISTRY_ERROR, -1, true},
     };
     for (const Case& c : cases) {
         const CLSID id = NewGuid();
         for (int i = 0; i < (c.counted ? 2 : 1); ++i)
             ASSERT_EQ(QXRegisterServerEx(module_, id, "Echo", "CATEGORY_Effect", nullptr, nullptr, c.counted),
                       QXINTRFC_OK);
-        qxtest::FaultSeam seam;
-        seam.FailNth(c.function, c.nth, c.error);
-        EXPECT_EQ(QXUnregisterServer(id, "CATEGORY_Effect", nullptr, nullptr), c.expected) << c.what;
-        EXPECT_EQ(StateOf(id), c.state) << c.what;
-        EXPECT_EQ(KeyExists(HKEY_LOCAL_MACHINE, Entry("CATEGORY_Effect", id)), c.entry) << c.what;
-        EXPECT_EQ(seam.OpenKeys(), 0) << c.what;
+        {
+            qxtest::FaultSeam seam;
+            seam.FailNth(c.function, c.nth, c.error);
+            EXPECT_EQ(QXUnregisterServer(id, "CATEGORY_Effect", nullptr, nullptr), c.expected) << c.what;
+            EXPECT_EQ(StateOf(id), c.state) << c.what;
+            EXPECT_EQ(KeyExists(HKEY_LOCAL_MACHINE, Entry("CATEGORY_Effect", id)), c.entry) << c.what;
+            EXPECT_EQ(seam.OpenKeys(), 0) << c.what;
+            EXPECT_EQ(seam.KernelHandles(), 0) << c.what;
+        }
+        for (int i = 0; i < 3 && (StateOf(id) != -1 || KeyExists(HKEY_LOCAL_MACHINE, Entry("CATEGORY_Effect", id)));
+             ++i)
+            EXPECT_EQ(QXUnregisterServer(id, "CATEGORY_Effect", nullptr, nullptr), QXINTRFC_OK) << c.what;
+        EXPECT_EQ(StateOf(id), -1) << c.what;
+        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kVendor)) << c.what << ": the retry prunes";
     }
+}
+
+// Registration reads the count before it writes anything: a count it cannot
+// read, or one with no room for another registration, fails the call and
+// leaves the record as it was.
+TEST_F(RegistrationFaults, UnreadableOrFullCountFailsTheRegistrationAndChangesNothing) {
+    struct Case {
+        const char* what;
+        DWORD stored;
+        const char* function;  // null: no failure injected
+        DWORD error;
+        QXINTRFCRESULT expected;
+    } cases[] = {
+        {"read denied", 5, "RegQueryValueExA", ERROR_ACCESS_DENIED, QXINTRFC_ACCESS_DENIED},
+        {"read fails", 5, "RegQueryValueExA", ERROR_OUTOFMEMORY, QXINTRFC_REGISTRY_ERROR},
+        {"read fails otherwise", 5, "RegQueryValueExA", ERROR_GEN_FAILURE, QXINTRFC_REGISTRY_ERROR},
+        {"key not opened", 5, "RegOpenKeyExA", ERROR_ACCESS_DENIED, QXINTRFC_ACCESS_DENIED},
+        {"count at its largest", MAXDWORD, nullptr, 0, QXINTRFC_REGISTRY_ERROR},
+    };
+    for (const Case& c : cases) {
+        const CLSID id = NewGuid();
+        ASSERT_EQ(QXRegisterServer(module_, id, "Old", "CATEGORY_Effect", nullptr, nullptr), QXINTRFC_OK);
+        WriteDword(HKEY_LOCAL_MACHINE, Component(id), "RefCount", c.stored);
+        {
+            qxtest::FaultSeam seam;
+            if (c.function) seam.FailNth(c.function, 1, c.error);
+            EXPECT_EQ(QXRegisterServerEx(module_, id, "New", "CATEGORY_Other", nullptr, nullptr, 1), c.expected)
+                << c.what;
+            EXPECT_EQ(seam.Calls("RegSetValueExA"), 0) << c.what << ": nothing is written";
+            EXPECT_EQ(seam.KernelHandles(), 0) << c.what;
+        }
+        EXPECT_EQ(StateOf(id), c.stored) << c.what;
+        EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, Component(id), nullptr), "Old") << c.what;
+        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, Entry("CATEGORY_Other", id))) << c.what;
+    }
+    // The largest count still comes down by one per removal.
+    const CLSID full = NewGuid();
+    ASSERT_EQ(QXRegisterServer(module_, full, "Full", nullptr, nullptr, nullptr), QXINTRFC_OK);
+    WriteDword(HKEY_LOCAL_MACHINE, Component(full), "RefCount", MAXDWORD);
+    EXPECT_EQ(QXUnregisterServer(full, nullptr, nullptr, nullptr), QXINTRFC_OK);
+    EXPECT_EQ(StateOf(full), MAXDWORD - 1);
 }
 
 TEST_F(RegistrationFaults, PruningFailuresDoNotFailTheRemoval) {

@@ -47,7 +47,7 @@ public:
         const Totals& t = ProcessTotals();
         if (t.scenarios == 0) return;
         std::printf("[fault sweep] %d exported functions in %d scenarios, %d call sites failed in turn (%d more "
-                    "calls never failed: closes, and calls that cannot fail), %d failures injected, %d gave the "
+                    "calls never failed: closes, releases, and calls that cannot fail), %d failures injected, %d gave the "
                     "tabulated outcome and gave everything back, %d did not\n",
                     static_cast<int>(t.functions.size()), t.scenarios, t.callSites, t.neverFailed, t.injected,
                     t.injected - t.mismatched, t.mismatched);
@@ -74,7 +74,10 @@ bool Balanced(const FaultSeam& seam, const Scenario& scenario) {
 }  // namespace
 
 int Outcome::operator()(DWORD error) const {
-    int outcome = error == ERROR_MORE_DATA ? moreData : error == ERROR_ACCESS_DENIED ? accessDenied : other;
+    int outcome = error == ERROR_MORE_DATA        ? moreData
+                  : error == ERROR_ACCESS_DENIED  ? accessDenied
+                  : error == ERROR_FILE_NOT_FOUND && notFound != kAsOther ? notFound
+                                                  : other;
     return outcome == kEcho ? static_cast<int>(error) : outcome;
 }
 
@@ -85,8 +88,8 @@ const std::vector<DWORD>& InjectedErrors() {
 }
 
 bool NeverFailed(const std::string& function) {
-    return function == "RegCloseKey" || function == "CloseHandle" || function == "CoTaskMemFree" ||
-           function == "GetSystemTime";
+    return function == "RegCloseKey" || function == "CloseHandle" || function == "ReleaseMutex" ||
+           function == "CoTaskMemFree" || function == "GetSystemTime";
 }
 
 void Sweep(const Scenario& scenario, const std::function<void()>& reset) {

@@ -20,11 +20,16 @@ namespace qxtest::sweep {
 // the platform's error number on).
 constexpr int kEcho = INT_MIN;
 
+// An outcome of "not found" that is that of any other error.
+constexpr int kAsOther = INT_MIN + 1;
+
 // What a failure leads to, by the kind of the error.
 struct Outcome {
     int moreData;
     int accessDenied;
     int other;
+    // Where "not found" means no value rather than a failure.
+    int notFound = kAsOther;
 
     int operator()(DWORD error) const;
 };
@@ -72,8 +77,9 @@ struct Scenario {
 // apart, and a generic one.
 const std::vector<DWORD>& InjectedErrors();
 
-// Failed calls that could only leak what they should close: no caller can
-// act on them, so they are counted but never failed.
+// Failed calls that could only leak what they should close or give back (a
+// handle, a held lock): no caller can act on them, so they are counted but
+// never failed.
 bool NeverFailed(const std::string& function);
 
 // Runs the sweep of one scenario; `reset` brings the machine back to the

@@ -38,8 +38,13 @@ constexpr Outcome kTextRead = {QXINTRFC_BUFFER_TOO_SMALL, QXINTRFC_ACCESS_DENIED
 constexpr Outcome kWrite = {QXINTRFC_REGISTRY_ERROR, QXINTRFC_ACCESS_DENIED, QXINTRFC_REGISTRY_ERROR};
 constexpr Outcome kFriendlyName = {QXINTRFC_BUFFER_TOO_SMALL, QXINTRFC_ACCESS_DENIED, QXINTRFC_NOT_FOUND};
 constexpr Outcome kFileRead = {QXINTRFC_NOT_FOUND, QXINTRFC_ACCESS_DENIED, QXINTRFC_NOT_FOUND};
-// Removing the component key: only denied access fails the removal.
-constexpr Outcome kComponentRemoval = {QXINTRFC_OK, QXINTRFC_ACCESS_DENIED, QXINTRFC_OK};
+// Reading a registration count: not found is no count; any other failure is the call's.
+constexpr Outcome kCountRead = {QXINTRFC_REGISTRY_ERROR, QXINTRFC_ACCESS_DENIED, QXINTRFC_REGISTRY_ERROR,
+                                QXINTRFC_OK};
+// The machine-wide lock: a global name refused falls back to the session's;
+// a wait that fails is the call's other failure.
+const Expectation kLockMade = Every("CreateMutexA", Always(QXINTRFC_OK));
+const Expectation kLockWait = Every("WaitForSingleObject", Always(QXINTRFC_REGISTRY_ERROR));
 constexpr Outcome kIniWrite = {QXINTRFC_INI_FILE_ERROR, QXINTRFC_ACCESS_DENIED, QXINTRFC_INI_FILE_ERROR};
 // A read that gets nothing cannot tell why.
 constexpr Outcome kIniRead = Always(QXINTRFC_INI_FILE_ERROR);
@@ -243,12 +248,13 @@ Scenario RegisterServer(FaultSweep& t) {
     };
     // Without the module's path there is nothing to register.
     s.expectations = {Every("GetModuleFileNameA", Always(QXINTRFC_INVALID_ARGUMENT)),
-                      Every("StringFromCLSID", kNoClassText), Every(kRegistry, kWrite)};
-    s.calls = {"GetModuleFileNameA", "StringFromCLSID", "RegCreateKeyExA", "RegSetValueExA"};
+                      Every("StringFromCLSID", kNoClassText), kLockMade, kLockWait, Every(kRegistry, kWrite)};
+    s.calls = {"GetModuleFileNameA", "StringFromCLSID", "CreateMutexA", "WaitForSingleObject", "RegCreateKeyExA",
+               "RegSetValueExA"};
     return s;
 }
 
-// The second counted registration: the count read fails to 0 by design.
+// The second counted registration: the count is read before anything is written.
 Scenario RegisterServerCounted(FaultSweep& t) {
     Scenario s;
     s.arrange = [&t](FaultSeam&) {
@@ -260,13 +266,17 @@ Scenario RegisterServerCounted(FaultSweep& t) {
     s.check = [&t] { EXPECT_EQ(ReadDword(HKEY_LOCAL_MACHINE, t.Component(), "RefCount"), 2u); };
     s.expectations = {Every("GetModuleFileNameA", Always(QXINTRFC_INVALID_ARGUMENT)),
                       Every("StringFromCLSID", kNoClassText),
-                      Nth("RegOpenKeyExA", 1, kOk),
-                      Nth("RegQueryValueExA", 1, kOk),
+                      kLockMade,
+                      kLockWait,
+                      Nth("RegOpenKeyExA", 1, kCountRead),
+                      Nth("RegQueryValueExA", 1, kCountRead),
                       Every(kRegistry, kWrite)};
+    s.calls = {"CreateMutexA", "WaitForSingleObject", "RegQueryValueExA"};
     return s;
 }
 
-// The last removal: category entry, pruning, component key.
+// The last removal: the category entry checked, the component key deleted,
+// then the entry, then pruning.
 Scenario UnregisterServer(FaultSweep& t) {
     Scenario s;
     s.arrange = [&t](FaultSeam&) {
@@ -275,18 +285,15 @@ Scenario UnregisterServer(FaultSweep& t) {
     s.run = [&t] { return static_cast<int>(QXUnregisterServer(t.id_, kEffectCategory, nullptr, nullptr)); };
     s.check = [] { EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kVendorKey)); };
     s.expectations = {Every("StringFromCLSID", kNoClassText),
-                      // The count read: an unreadable count is no count.
-                      Nth("RegOpenKeyExA", 1, kOk),
-                      Nth("RegQueryValueExA", 1, kOk),
-                      // The category entry.
-                      Nth("RegOpenKeyExA", 2, kWrite),
-                      Nth("RegEnumKeyExA", 1, kWrite),
-                      Nth("RegDeleteKeyA", 1, kWrite),
+                      kLockMade,
+                      kLockWait,
+                      Nth("RegOpenKeyExA", 1, kCountRead),
+                      Nth("RegQueryValueExA", 1, kCountRead),
                       // Pruning is not reported.
                       Every("SHDeleteEmptyKeyA", kOk),
-                      // The component key.
-                      Every(kRegistry, kComponentRemoval)};
-    s.calls = {"RegDeleteKeyA", "SHDeleteEmptyKeyA"};
+                      // The entry's check and both deletions: a key that stays is a failure.
+                      Every(kRegistry, kWrite)};
+    s.calls = {"RegDeleteKeyA", "SHDeleteEmptyKeyA", "CreateMutexA", "WaitForSingleObject"};
     return s;
 }
 
@@ -301,9 +308,10 @@ Scenario UnregisterServerCounted(FaultSweep& t) {
         EXPECT_EQ(ReadDword(HKEY_LOCAL_MACHINE, t.Component(), "RefCount"), 1u);
         EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, t.Entry()));
     };
-    // A count that cannot be read is no count: the record is removed.
-    s.expectations = {Every("StringFromCLSID", kNoClassText), Nth("RegOpenKeyExA", 1, kOk),
-                      Nth("RegQueryValueExA", 1, kOk), Every(kRegistry, kWrite)};
+    // A count that cannot be read fails the removal and changes nothing.
+    s.expectations = {Every("StringFromCLSID", kNoClassText), kLockMade, kLockWait,
+                      Nth("RegOpenKeyExA", 1, kCountRead), Nth("RegQueryValueExA", 1, kCountRead),
+                      Every(kRegistry, kWrite)};
     return s;
 }
 
@@ -508,8 +516,9 @@ Scenario GenerateObjectId(FaultSweep& t) {
         return !IsEqualGUID(id, GUID_NULL) && stored ? 0 : -1;
     };
     s.check = [&t] { EXPECT_FALSE(IsEqualGUID(t.MapEntry(HKEY_LOCAL_MACHINE, "Preset"), GUID_NULL)); };
-    s.expectations = {Every("StringFromCLSID", kNoClassText),
+    s.expectations = {Every("StringFromCLSID", kNoClassText), kLockMade, kLockWait,
                       Every("CoCreateGuid", Always(QXINTRFC_REGISTRY_ERROR)), Every(kRegistry, kOk)};
+    s.calls = {"CreateMutexA", "WaitForSingleObject"};
     return s;
 }
 
@@ -540,8 +549,8 @@ Scenario GenerateObjectIdMove(FaultSweep& t) {
         EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, t.ObjectPath(t.otherObject_)));
     };
     // Only the class text is reported; a failed move or promotion is not.
-    s.expectations = {Nth("StringFromCLSID", 1, kNoClassText), From("StringFromCLSID", 2, kOk),
-                      Every(kRegistry, kOk)};
+    s.expectations = {Nth("StringFromCLSID", 1, kNoClassText), From("StringFromCLSID", 2, kOk), kLockMade,
+                      kLockWait, Every(kRegistry, kOk)};
     s.calls = {"RegCreateKeyExA", "RegEnumKeyExA", "RegEnumValueA", "RegDeleteValueA", "RegDeleteKeyA"};
     return s;
 }
@@ -673,7 +682,7 @@ Scenario RegisterSelf(FaultSweep&) {
     s.run = [] { return static_cast<int>(DllRegisterServer()); };
     s.check = [] { EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, kModuleKey, nullptr), "Ambrel Effect Manager"); };
     s.expectations = {Every("GetModuleFileNameA", Always(QXINTRFC_INVALID_ARGUMENT)),
-                      Every("StringFromCLSID", kNoClassText), Every(kRegistry, kWrite)};
+                      Every("StringFromCLSID", kNoClassText), kLockMade, kLockWait, Every(kRegistry, kWrite)};
     return s;
 }
 
@@ -682,9 +691,9 @@ Scenario UnregisterSelf(FaultSweep&) {
     s.arrange = [](FaultSeam&) { ASSERT_EQ(DllRegisterServer(), QXINTRFC_OK); };
     s.run = [] { return static_cast<int>(DllUnregisterServer()); };
     s.check = [] { EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kModuleKey)); };
-    s.expectations = {Every("StringFromCLSID", kNoClassText), Nth("RegOpenKeyExA", 1, kOk),
-                      Nth("RegQueryValueExA", 1, kOk), Every("SHDeleteEmptyKeyA", kOk),
-                      Every(kRegistry, kComponentRemoval)};
+    s.expectations = {Every("StringFromCLSID", kNoClassText), kLockMade, kLockWait,
+                      Nth("RegOpenKeyExA", 1, kCountRead), Nth("RegQueryValueExA", 1, kCountRead),
+                      Every("SHDeleteEmptyKeyA", kOk), Every(kRegistry, kWrite)};
     return s;
 }
 

@@ -279,6 +279,26 @@ HANDLE WINAPI CreateEventAHook(LPSECURITY_ATTRIBUTES security, BOOL manualReset,
     return event;
 }
 
+HANDLE WINAPI CreateMutexAHook(LPSECURITY_ATTRIBUTES security, BOOL initialOwner, LPCSTR name) {
+    Call call(&CreateMutexAHook);
+    if (call.fails()) return Failure<HANDLE>(call.error(), nullptr);
+    HANDLE mutex = call.target<decltype(&CreateMutexA)>()(security, initialOwner, name);
+    Obtained(kKernelHandles, mutex);
+    return mutex;
+}
+
+DWORD WINAPI WaitForSingleObjectHook(HANDLE handle, DWORD milliseconds) {
+    Call call(&WaitForSingleObjectHook);
+    if (call.fails()) return Failure<DWORD>(call.error(), WAIT_FAILED);
+    return call.target<decltype(&WaitForSingleObject)>()(handle, milliseconds);
+}
+
+BOOL WINAPI ReleaseMutexHook(HANDLE mutex) {
+    Call call(&ReleaseMutexHook);
+    if (call.fails()) return Failure<BOOL>(call.error(), FALSE);
+    return call.target<decltype(&ReleaseMutex)>()(mutex);
+}
+
 bool IsOwnProcess(HANDLE process) {
     return process == GetCurrentProcess() || GetProcessId(process) == GetCurrentProcessId();
 }
@@ -423,6 +443,9 @@ std::vector<Slot>& Slots() {
         Bind<decltype(&MapViewOfFileEx)>("KERNEL32.dll", "MapViewOfFileEx", &MapViewOfFileExHook),
         Bind<decltype(&UnmapViewOfFile)>("KERNEL32.dll", "UnmapViewOfFile", &UnmapViewOfFileHook),
         Bind<decltype(&CreateEventA)>("KERNEL32.dll", "CreateEventA", &CreateEventAHook),
+        Bind<decltype(&CreateMutexA)>("KERNEL32.dll", "CreateMutexA", &CreateMutexAHook),
+        Bind<decltype(&WaitForSingleObject)>("KERNEL32.dll", "WaitForSingleObject", &WaitForSingleObjectHook),
+        Bind<decltype(&ReleaseMutex)>("KERNEL32.dll", "ReleaseMutex", &ReleaseMutexHook),
         Bind<decltype(&DuplicateHandle)>("KERNEL32.dll", "DuplicateHandle", &DuplicateHandleHook),
         Bind<decltype(&CloseHandle)>("KERNEL32.dll", "CloseHandle", &CloseHandleHook),
         Bind<decltype(&QueryPerformanceCounter)>("KERNEL32.dll", "QueryPerformanceCounter",
