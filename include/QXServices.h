@@ -86,6 +86,7 @@ QXAPI QXINTRFCRESULT WINAPI QXRetrieveObjectPropertyValue(REFCLSID classId, REFG
 QXAPI QXINTRFCRESULT WINAPI QXQueryRegistrySubKeyNameForObjectSettings(REFCLSID classId, REFGUID objectId, const QXCLIENTID& clientId, BOOL defaultSettings, char* buffer, DWORD capacity, DWORD* needed);
 
 /* Object identifiers */
+/* *objectId is written only when the result is QXINTRFC_OK; a failed call leaves it as it was. */
 QXAPI QXINTRFCRESULT WINAPI QXGenerateObjectID(REFCLSID classId, const char* objectName, GUID* objectId, BOOL newIdentifier);
 QXAPI QXINTRFCRESULT WINAPI QXGetObjectKey(REFCLSID classId, REFGUID objectId, char* buffer, DWORD capacity, DWORD* needed);
 

@@ -717,14 +717,14 @@ TEST_F(BadInput, ObjectMapEntriesOfOtherTypesAndSizes) {
         WriteRaw(HKEY_LOCAL_MACHINE, MapPath(), std::string("odd ").append(v.what).c_str(), v.type, v.bytes.data(),
                  DWORD(v.bytes.size()));
     }
-    // The identifier's bytes, stored as another type, do not match either.
+    // None of them is taken for an identifier by the reverse search; the
+    // identifier's own 16 bytes are, of whatever type.
     const GUID target = NewGuid();
     WriteRaw(HKEY_LOCAL_MACHINE, MapPath(), "as text", REG_SZ, &target, sizeof target);
-    WriteRaw(HKEY_LOCAL_MACHINE, MapPath(), "Target", REG_BINARY, &target, sizeof target);
     GuardedBuffer name(16);
     DWORD needed = kSentinel;
     ASSERT_EQ(QXGetObjectKey(id_, target, name.data(), 16, &needed), QXINTRFC_OK);
-    EXPECT_EQ(name.text(7), std::string("Target", 7));
+    EXPECT_EQ(name.text(8), std::string("as text", 8));
 }
 
 // Property values of types the value type has no name for are reported as

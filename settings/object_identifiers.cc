@@ -1,5 +1,7 @@
 // Object identifiers by name, kept in each component's object map for the
 // machine and for the user, with the machine's map as the one that wins.
+#include "common/unique_handle.h"
+#include "registry/machine_lock.h"
 #include "registry/registry_workers.h"
 #include "settings/object_name_search.h"
 #include "settings/settings_paths.h"
@@ -9,17 +11,20 @@ using namespace qx;
 
 namespace {
 
-// 0 and the identifier for a 16-byte binary value. A value of another type or
-// size is no identifier (ERROR_INVALID_DATA), so a new one may replace it
-// instead of one being handed out in part.
+// 0 and the identifier for a 16-byte value. A value of another size is no
+// identifier (ERROR_INVALID_DATA), so a new one may replace it instead of one
+// being handed out in part. Sixteen bytes of another type than binary (a peer
+// may store them so) are the identifier still: replacing them would orphan
+// the settings kept under it.
 LONG ReadMapEntry(HKEY root, const char* mapPath, const char* objectName, GUID& id) {
     GUID value;
     QXVALUETYPE type = QXVALUETYPE_OTHER;
     DWORD size = 0;
     LONG rc = ReadRegistryValue(root, mapPath, objectName, &type, &value, sizeof value, &size);
-    if (rc == ERROR_MORE_DATA) return ERROR_INVALID_DATA;
+    // More data with the stored size is a larger value; without it the read failed.
+    if (rc == ERROR_MORE_DATA) return size > sizeof value ? ERROR_INVALID_DATA : rc;
     if (rc != ERROR_SUCCESS) return rc;
-    if (type != QXVALUETYPE_BINARY || size != sizeof value) return ERROR_INVALID_DATA;
+    if (size != sizeof value) return ERROR_INVALID_DATA;
     id = value;
     return ERROR_SUCCESS;
 }
@@ -36,12 +41,21 @@ LONG WriteMapEntry(HKEY root, const char* mapPath, const char* objectName, const
 
 // The user's settings of `from` merge into those of `to`; the user's entry and
 // the old settings go only once the copy has succeeded, so nothing is lost.
+// With no settings under `from` there is nothing to move, and the move is done:
+// the user's entry goes.
 void MoveUserSettings(const ClassIdText& component, const char* mapPath, const char* objectName, const GUID& from,
                       const GUID& to) {
     ClassIdText fromText, toText;
     if (MakeObjectIdText(from, fromText) != QXINTRFC_OK || MakeObjectIdText(to, toText) != QXINTRFC_OK) return;
     KeyPath source = ObjectKeyPath(component, fromText);
     KeyPath destination = ObjectKeyPath(component, toText);
+    UniqueHKey settings;
+    const LONG opened = RegOpenKeyExA(HKEY_CURRENT_USER, source.c_str(), 0, KEY_READ, settings.put());
+    settings.reset();
+    if (opened == ERROR_FILE_NOT_FOUND) {
+        DeleteRegistryValue(HKEY_CURRENT_USER, mapPath, objectName);
+        return;
+    }
     if (CopyRegistryKeyTree(HKEY_CURRENT_USER, HKEY_CURRENT_USER, source.c_str(), destination.c_str()) !=
         ERROR_SUCCESS)
         return;
@@ -59,6 +73,10 @@ extern "C" QXINTRFCRESULT WINAPI QXGenerateObjectID(REFCLSID classId, const char
     if (result != QXINTRFC_OK) return result;
     if (!objectId) return kObjectIdResults(ERROR_INVALID_PARAMETER);
     KeyPath map = ObjectMapPath(component);
+    // Two processes asking for the same new name must get the same identifier,
+    // and a move must not interleave with another.
+    MachineLock lock(kObjectIdentifierLockName);
+    if (!lock.held()) return QXINTRFC_REGISTRY_ERROR;
 
     GUID machineId, userId;
     const LONG machine = ReadMapEntry(HKEY_LOCAL_MACHINE, map.c_str(), objectName, machineId);
@@ -99,9 +117,9 @@ extern "C" QXINTRFCRESULT WINAPI QXGetObjectKey(REFCLSID classId, REFGUID object
     KeyPath map = ObjectMapPath(component);
 
     result = kObjectKeyResults(FindObjectName(HKEY_LOCAL_MACHINE, map.c_str(), buffer, capacity, needed,
-                                              QXVALUETYPE_BINARY, &objectId, sizeof objectId));
+                                              &objectId, sizeof objectId));
     // Found, too small or denied is the answer; anything else asks the user's map.
     if (result != QXINTRFC_REGISTRY_ERROR) return result;
     return kObjectKeyResults(FindObjectName(HKEY_CURRENT_USER, map.c_str(), buffer, capacity, needed,
-                                            QXVALUETYPE_BINARY, &objectId, sizeof objectId));
+                                            &objectId, sizeof objectId));
 }

@@ -1,4 +1,5 @@
 #include "QXServices.h"
+#include "testing/fault_seam.h"
 #include "testing/registry_layout_literals.h"
 #include "testing/registry_sandbox.h"
 
@@ -99,6 +100,25 @@ TEST_F(ObjectIdentifiers, MachineIdentifierWinsAndUserSettingsMoveToIt) {
     EXPECT_TRUE(IsEqualGUID(EntryOf(HKEY_LOCAL_MACHINE, "Preset"), machineId));
 }
 
+// A user's entry without settings has nothing to move: the move is done at
+// once and the user's entry goes, without leaving an empty key behind.
+TEST_F(ObjectIdentifiers, UserEntryWithoutSettingsIsReconciled) {
+    const GUID machineId = NewGuid(), userId = NewGuid();
+    WriteEntry(HKEY_LOCAL_MACHINE, "Preset", machineId);
+    WriteEntry(HKEY_CURRENT_USER, "Preset", userId);
+    WriteString(HKEY_CURRENT_USER, ObjectPath(NewGuid()), "v", "another object's");
+
+    for (int call = 0; call < 2; ++call) {
+        GUID id = GUID_NULL;
+        ASSERT_EQ(QXGenerateObjectID(component_, "Preset", &id, FALSE), QXINTRFC_OK) << "call " << call;
+        EXPECT_TRUE(IsEqualGUID(id, machineId)) << "call " << call;
+        EXPECT_FALSE(ReadRaw(HKEY_CURRENT_USER, MapPath(), "Preset")) << "call " << call;
+        EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, ObjectPath(machineId))) << "call " << call;
+        EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, ObjectPath(userId))) << "call " << call;
+    }
+    EXPECT_TRUE(IsEqualGUID(EntryOf(HKEY_LOCAL_MACHINE, "Preset"), machineId));
+}
+
 TEST_F(ObjectIdentifiers, SameIdentifierInBothMapsIsLeftAlone) {
     const GUID sharedId = NewGuid();
     WriteEntry(HKEY_LOCAL_MACHINE, "Preset", sharedId);
@@ -138,7 +158,7 @@ TEST_F(ObjectIdentifiers, DamagedMachineEntryIsReplaced) {
         DWORD size;
     } cases[] = {
         {"dword", REG_DWORD, &shortValue, sizeof shortValue},
-        {"text of sixteen", REG_SZ, "0123456789abcde", 16},
+        {"text of fifteen", REG_SZ, "0123456789abcd", 15},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -155,6 +175,67 @@ TEST_F(ObjectIdentifiers, DamagedMachineEntryIsReplaced) {
     ASSERT_EQ(QXGenerateObjectID(component_, "mixed", &id, FALSE), QXINTRFC_OK);
     EXPECT_TRUE(IsEqualGUID(id, userId));
     EXPECT_TRUE(IsEqualGUID(EntryOf(HKEY_LOCAL_MACHINE, "mixed"), userId));
+}
+
+// Sixteen bytes of another type than binary are the identifier: a peer may
+// have stored it so, and the settings kept under it must not be orphaned. The
+// reverse search finds the name by the same bytes.
+TEST_F(ObjectIdentifiers, SixteenBytesOfAnotherTypeAreTheIdentifier) {
+    const GUID stored = NewGuid();
+    struct Case {
+        const char* name;
+        DWORD type;
+    } cases[] = {{"as text", REG_SZ}, {"as none", REG_NONE}, {"as expandable text", REG_EXPAND_SZ}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GUID component = NewGuid();
+        const std::string map = qxtest::ComponentKey(GuidText(component)) + "\\Object ID Map";
+        WriteRaw(HKEY_LOCAL_MACHINE, map, c.name, c.type, &stored, sizeof stored);
+        GUID id = GUID_NULL;
+        ASSERT_EQ(QXGenerateObjectID(component, c.name, &id, FALSE), QXINTRFC_OK);
+        EXPECT_TRUE(IsEqualGUID(id, stored));
+        auto raw = ReadRaw(HKEY_LOCAL_MACHINE, map, c.name);
+        ASSERT_TRUE(raw);
+        EXPECT_EQ(raw->type, c.type) << "left as the peer stored it";
+
+        char name[32] = {};
+        ASSERT_EQ(QXGetObjectKey(component, stored, name, sizeof name, nullptr), QXINTRFC_OK);
+        EXPECT_STREQ(name, c.name);
+    }
+}
+
+// A failed call leaves the caller's GUID as it was, whichever step failed.
+TEST_F(ObjectIdentifiers, FailedGenerationLeavesTheCallersIdentifierAlone) {
+    const GUID existing = NewGuid();
+    WriteEntry(HKEY_LOCAL_MACHINE, "Existing", existing);
+    struct Case {
+        const char* what;
+        const char* name;
+        BOOL fresh;
+        const char* function;
+        DWORD error;
+        QXINTRFCRESULT expected;
+    } cases[] = {
+        {"no class text", "New", FALSE, "StringFromCLSID", static_cast<DWORD>(E_OUTOFMEMORY),
+         QXINTRFC_CLSID_TO_TEXT_FAILED},
+        {"no lock", "New", FALSE, "WaitForSingleObject", ERROR_INVALID_HANDLE, QXINTRFC_REGISTRY_ERROR},
+        {"no new GUID", "New", FALSE, "CoCreateGuid", static_cast<DWORD>(E_FAIL), QXINTRFC_REGISTRY_ERROR},
+        {"no new GUID for a name that has one", "Existing", TRUE, "CoCreateGuid", static_cast<DWORD>(E_FAIL),
+         QXINTRFC_REGISTRY_ERROR},
+        {"neither map written", "New", FALSE, "RegSetValueExA", ERROR_ACCESS_DENIED, QXINTRFC_ACCESS_DENIED},
+        {"neither map written, fresh", "Existing", TRUE, "RegSetValueExA", ERROR_OUTOFMEMORY,
+         QXINTRFC_REGISTRY_ERROR},
+    };
+    const GUID untouched = NewGuid();
+    for (const Case& c : cases) {
+        qxtest::FaultSeam seam;
+        seam.FailAlways(c.function, c.error);
+        GUID id = untouched;
+        EXPECT_EQ(QXGenerateObjectID(component_, c.name, &id, c.fresh), c.expected) << c.what;
+        EXPECT_TRUE(IsEqualGUID(id, untouched)) << c.what;
+    }
+    EXPECT_FALSE(ReadRaw(HKEY_LOCAL_MACHINE, MapPath(), "New"));
+    EXPECT_TRUE(IsEqualGUID(EntryOf(HKEY_LOCAL_MACHINE, "Existing"), existing));
 }
 
 TEST_F(ObjectIdentifiers, GenerateRefusesMissingOutParameter) {
@@ -212,9 +293,9 @@ TEST_F(ObjectKeys, TooSmallForMachineNameDoesNotAskUserMap) {
     EXPECT_EQ(needed, 13u);
 }
 
-// Values that are not the identifier (other sizes, another type with the same
-// bytes, a longer value starting with them) come first and are passed over;
-// the search goes on to the map's end.
+// Values that are not the identifier (other sizes, other bytes, a longer
+// value starting with its bytes) come first and are passed over; the search
+// goes on to the map's end.
 TEST_F(ObjectKeys, SearchesMapOfMixedValuesToItsEnd) {
     const GUID id = NewGuid();
     BYTE longer[20];
@@ -222,7 +303,6 @@ TEST_F(ObjectKeys, SearchesMapOfMixedValuesToItsEnd) {
     memset(longer + sizeof id, 0, sizeof longer - sizeof id);
     const std::string longText(300, 'n');
     WriteString(HKEY_LOCAL_MACHINE, MapPath(), "a note", "x");
-    WriteRaw(HKEY_LOCAL_MACHINE, MapPath(), "b same bytes as text", REG_SZ, &id, sizeof id);
     WriteRaw(HKEY_LOCAL_MACHINE, MapPath(), "c longer", REG_BINARY, longer, sizeof longer);
     WriteString(HKEY_LOCAL_MACHINE, MapPath(), longText.c_str(), longText);
     for (int i = 0; i < 5; ++i) {

@@ -10,8 +10,8 @@
 
 namespace qx {
 
-LONG FindObjectName(HKEY root, const char* mapPath, char* buffer, DWORD capacity, DWORD* needed,
-                    QXVALUETYPE valueType, const void* data, DWORD dataSize) {
+LONG FindObjectName(HKEY root, const char* mapPath, char* buffer, DWORD capacity, DWORD* needed, const void* data,
+                    DWORD dataSize) {
     UniqueHKey map;
     LONG rc = RegOpenKeyExA(root, mapPath, 0, KEY_READ, map.put());
     if (rc != ERROR_SUCCESS) return rc;
@@ -23,16 +23,14 @@ LONG FindObjectName(HKEY root, const char* mapPath, char* buffer, DWORD capacity
 
     std::vector<char> name(longestName + 1);
     std::vector<BYTE> bytes(std::max<DWORD>(largestData, 1));
-    const DWORD wantedType = RegistryTypeOf(valueType);
     for (DWORD index = 0;; ++index) {
         // Both sizes are in/out: reset them, or a short value hides longer ones after it.
         DWORD nameLength = static_cast<DWORD>(name.size());
         DWORD byteCount = static_cast<DWORD>(bytes.size());
-        DWORD type = REG_NONE;
-        if (RegEnumValueA(map.get(), index, name.data(), &nameLength, nullptr, &type, bytes.data(), &byteCount) !=
+        if (RegEnumValueA(map.get(), index, name.data(), &nameLength, nullptr, nullptr, bytes.data(), &byteCount) !=
             ERROR_SUCCESS)
             break;
-        if (type != wantedType || byteCount != dataSize || std::memcmp(bytes.data(), data, dataSize) != 0) continue;
+        if (byteCount != dataSize || std::memcmp(bytes.data(), data, dataSize) != 0) continue;
 
         nameLength = std::min<DWORD>(nameLength, longestName);
         name[nameLength] = '\0';

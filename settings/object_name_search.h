@@ -6,13 +6,14 @@
 
 namespace qx {
 
-// Searches the values of root\mapPath, all of them, for the first one of
-// `valueType` whose bytes are exactly `data` (`dataSize` bytes) and hands its
+// Searches the values of root\mapPath, all of them, for the first one whose
+// bytes are exactly `data` (`dataSize` bytes), whatever its type (as the
+// identifier read takes any 16 bytes for one), and hands its
 // name to `buffer`: a null buffer stores the name length plus one through
 // `needed`; a smaller capacity stores it too and gives ERROR_MORE_DATA; a large
 // enough buffer gets the name and its terminator, `needed` untouched. No match
 // gives ERROR_BADDB; a map that cannot be opened, the open's error.
-LONG FindObjectName(HKEY root, const char* mapPath, char* buffer, DWORD capacity, DWORD* needed,
-                    QXVALUETYPE valueType, const void* data, DWORD dataSize);
+LONG FindObjectName(HKEY root, const char* mapPath, char* buffer, DWORD capacity, DWORD* needed, const void* data,
+                    DWORD dataSize);
 
 }  // namespace qx
