@@ -31,6 +31,16 @@ void RegistrySandbox::SetUp() {
 
 void RegistrySandbox::TearDown() { scratch_.reset(); }
 
+bool JoinSandbox(const std::string& machinePath, const std::string& userPath) {
+    // Kept open while the process lives: the overrides stand for them.
+    static qx::UniqueHKey machine, user;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, machinePath.c_str(), 0, KEY_ALL_ACCESS, machine.put()) != ERROR_SUCCESS ||
+        RegOpenKeyExA(HKEY_CURRENT_USER, userPath.c_str(), 0, KEY_ALL_ACCESS, user.put()) != ERROR_SUCCESS)
+        return false;
+    return RegOverridePredefKey(HKEY_LOCAL_MACHINE, machine.get()) == ERROR_SUCCESS &&
+           RegOverridePredefKey(HKEY_CURRENT_USER, user.get()) == ERROR_SUCCESS;
+}
+
 bool KeyExists(HKEY root, const std::string& path) {
     return static_cast<bool>(OpenForReading(root, path));
 }

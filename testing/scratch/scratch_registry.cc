@@ -125,6 +125,7 @@ bool ScratchRegistry::MakeHives(Hives& hives) {
     ++generation_;
     const std::string suffix = generation_ == 1 ? std::string() : " " + std::to_string(generation_);
     hives.machinePath = path_ + "\\HKLM" + suffix;
+    hives.userPath = path_ + "\\HKCU" + suffix;
     return CreateKey(runKey_.get(), ("HKLM" + suffix).c_str(), hives.machine) == ERROR_SUCCESS &&
            CreateKey(runKey_.get(), ("HKCU" + suffix).c_str(), hives.user) == ERROR_SUCCESS;
 }

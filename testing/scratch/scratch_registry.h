@@ -39,9 +39,10 @@ public:
     struct Hives {
         qx::UniqueHKey machine;
         qx::UniqueHKey user;
-        // The stand-in for HKLM below the real HKEY_CURRENT_USER, for another
-        // process to reach it.
+        // The stand-ins below the real HKEY_CURRENT_USER, for another process
+        // to reach them.
         std::string machinePath;
+        std::string userPath;
     };
     // New, empty hives below the run's key: the first are its subkeys "HKLM"
     // and "HKCU", later ones "HKLM 2", "HKCU 2" and so on.
@@ -55,6 +56,7 @@ public:
     HKEY machine() const { return current_.machine.get(); }
     HKEY user() const { return current_.user.get(); }
     const std::string& machinePath() const { return current_.machinePath; }
+    const std::string& userPath() const { return current_.userPath; }
 
     // Creates (or opens) `path` below the real HKLM\Software\Classes with
     // KEY_ALL_ACCESS; the key of its first two levels is journalled for removal.

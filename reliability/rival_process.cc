@@ -1,0 +1,146 @@
+// The second process of the two-process tests. It joins the parent's registry
+// sandbox and, in step with the parent, makes the same calls on the same
+// component, or runs one removal that stops between its two deletions and
+// waits there to be killed.
+//
+// usage: rival_process MACHINE USER TAG MODE CLASSID ROUNDS [CATEGORY]
+//   MACHINE, USER  the parent's sandbox keys below HKEY_CURRENT_USER
+//   TAG      names the round barrier and, for "stop", the event set on stopping
+//   MODE     register: ROUNDS counted registrations
+//            remove:   ROUNDS removals
+//            identify: ROUNDS identifier requests for "Object <round>"; the
+//                      identifiers go to the machine's "Rival Results" key,
+//                      value "<round>", once all rounds are done
+//            stop:     one removal from CATEGORY, stopped between its deletions
+// Exit code: a RivalExit.
+#include "QXServices.h"
+#include "reliability/round_barrier.h"
+#include "testing/fault_seam.h"
+#include "testing/registry_sandbox.h"
+
+#include <objbase.h>
+#include <shlwapi.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum RivalExit {
+    kOk = 0,
+    kUsage = 1,
+    kNoSandbox = 2,
+    kNoBarrier = 3,
+    kOtherSideGone = 4,
+    kCallFailed = 5,
+    kNeverStopped = 6,
+    kNeverKilled = 7,
+};
+
+const std::string kComponentRoot = "SOFTWARE\\Lorvane\\Component Installed\\";
+
+// --- stop: the removal halts once one of its two keys is gone and the other is not
+
+std::string gComponent, gEntry;
+HANDLE gStopped = nullptr;
+
+// Looked at before each registry call the library makes: checked with this
+// program's own calls, which the seam does not see.
+void StopIfHalfRemoved() {
+    const bool component = qxtest::KeyExists(HKEY_LOCAL_MACHINE, gComponent);
+    const bool entry = qxtest::KeyExists(HKEY_LOCAL_MACHINE, gEntry);
+    if (component == entry) return;
+    SetEvent(gStopped);
+    Sleep(60000);
+    ExitProcess(kNeverKilled);
+}
+
+template <typename Function>
+Function gOriginal;
+
+LONG WINAPI OpenKey(HKEY root, LPCSTR subkey, DWORD options, REGSAM access, PHKEY key) {
+    StopIfHalfRemoved();
+    return gOriginal<decltype(&RegOpenKeyExA)>(root, subkey, options, access, key);
+}
+LONG WINAPI DeleteKey(HKEY key, LPCSTR subkey) {
+    StopIfHalfRemoved();
+    return gOriginal<decltype(&RegDeleteKeyA)>(key, subkey);
+}
+LONG WINAPI EnumKey(HKEY key, DWORD index, LPSTR name, LPDWORD length, LPDWORD reserved, LPSTR keyClass,
+                    LPDWORD classLength, PFILETIME written) {
+    StopIfHalfRemoved();
+    return gOriginal<decltype(&RegEnumKeyExA)>(key, index, name, length, reserved, keyClass, classLength, written);
+}
+LONG WINAPI CloseKey(HKEY key) {
+    StopIfHalfRemoved();
+    return gOriginal<decltype(&RegCloseKey)>(key);
+}
+DWORD WINAPI DeleteEmptyKey(HKEY key, LPCSTR subkey) {
+    StopIfHalfRemoved();
+    return gOriginal<decltype(&SHDeleteEmptyKeyA)>(key, subkey);
+}
+
+template <typename Function>
+void Intercept(qxtest::FaultSeam& seam, const char* name, Function replacement) {
+    if (seam.Hooks(name))
+        gOriginal<Function> = reinterpret_cast<Function>(seam.Replace(name, reinterpret_cast<void*>(replacement)));
+}
+
+int StopRemoval(const CLSID& id, const std::string& tag, const std::string& category) {
+    gComponent = kComponentRoot + qxtest::GuidText(id);
+    gEntry = kComponentRoot + "Category\\" + category + "\\" + qxtest::GuidText(id);
+    gStopped = OpenEventA(EVENT_MODIFY_STATE, FALSE, (tag + ".stopped").c_str());
+    if (!gStopped) return kUsage;
+    qxtest::FaultSeam seam;
+    Intercept(seam, "RegOpenKeyExA", &OpenKey);
+    Intercept(seam, "RegDeleteKeyA", &DeleteKey);
+    Intercept(seam, "RegEnumKeyExA", &EnumKey);
+    Intercept(seam, "RegCloseKey", &CloseKey);
+    Intercept(seam, "SHDeleteEmptyKeyA", &DeleteEmptyKey);
+    QXUnregisterServer(id, category.c_str(), nullptr, nullptr);
+    return kNeverStopped;
+}
+
+// --- the racing modes
+
+int Race(const std::string& mode, const CLSID& id, const std::string& tag, int rounds) {
+    qxtest::RoundBarrier barrier(tag, false);
+    if (!barrier.ok()) return kNoBarrier;
+    const HMODULE self = GetModuleHandleA(nullptr);
+    std::vector<GUID> identifiers(rounds);
+    int result = kOk;
+    for (int round = 0; round < rounds; ++round) {
+        if (!barrier.Meet()) return kOtherSideGone;
+        QXINTRFCRESULT call = QXINTRFC_OK;
+        if (mode == "register")
+            call = QXRegisterServerEx(self, id, "Rival", nullptr, nullptr, nullptr, 1);
+        else if (mode == "remove")
+            call = QXUnregisterServer(id, nullptr, nullptr, nullptr);
+        else if (mode == "identify")
+            call = QXGenerateObjectID(id, ("Object " + std::to_string(round)).c_str(), &identifiers[round], FALSE);
+        else
+            return kUsage;
+        if (call != QXINTRFC_OK) result = kCallFailed;
+    }
+    if (mode == "identify")
+        for (int round = 0; round < rounds; ++round)
+            qxtest::WriteRaw(HKEY_LOCAL_MACHINE, "Rival Results", std::to_string(round).c_str(), REG_BINARY,
+                             &identifiers[round], sizeof(GUID));
+    return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 7) return kUsage;
+    const std::string tag = argv[3], mode = argv[4];
+    std::wstring idText(argv[5], argv[5] + std::strlen(argv[5]));
+    CLSID id;
+    if (FAILED(CLSIDFromString(idText.c_str(), &id))) return kUsage;
+    const int rounds = std::atoi(argv[6]);
+    if (!qxtest::JoinSandbox(argv[1], argv[2])) return kNoSandbox;
+    if (mode == "stop") return argc == 8 ? StopRemoval(id, tag, argv[7]) : kUsage;
+    return Race(mode, id, tag, rounds);
+}

@@ -1,0 +1,162 @@
+// Two real processes on one registry: the tests and rival_process.exe, which
+// joins this test's sandbox. Counted registrations and removals made by both
+// at once must all count; both asking for the identifier of the same new name
+// must get the same one; and a removal killed between its two deletions must
+// complete when run again. Rounds are bounded; the only clock is a watchdog
+// against a rival that never ends.
+#include "QXServices.h"
+#include "reliability/round_barrier.h"
+#include "testing/registry_sandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qxtest::GuidText;
+using qxtest::KeyExists;
+using qxtest::NewGuid;
+using qxtest::ReadDword;
+using qxtest::ReadRaw;
+
+const std::string kVendor = "SOFTWARE\\Lorvane";
+const std::string kRoot = kVendor + "\\Component Installed\\";
+const char kCategory[] = "CATEGORY_Effect";
+const int kRounds = 300;
+const DWORD kWatchdogMilliseconds = 120000;
+
+// The rival, ended and closed on every path out of a test.
+class Rival {
+public:
+    explicit Rival(const std::string& arguments) {
+        char path[MAX_PATH];
+        DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+        std::string command(path, length);
+        command.erase(command.find_last_of("\\/") + 1);
+        command = "\"" + command + "rival_process.exe\" " + arguments;
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process = {};
+        if (CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+            process_.reset(process.hProcess);
+            CloseHandle(process.hThread);
+        }
+    }
+    ~Rival() {
+        if (process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) Kill();
+    }
+
+    bool started() const { return static_cast<bool>(process_); }
+    HANDLE handle() const { return process_.get(); }
+    // The exit code (see rival_process.cc), or -1 when it did not end in time.
+    int Finish() {
+        if (WaitForSingleObject(process_.get(), kWatchdogMilliseconds) != WAIT_OBJECT_0) return -1;
+        DWORD code = 0;
+        GetExitCodeProcess(process_.get(), &code);
+        return static_cast<int>(code);
+    }
+    void Kill() {
+        TerminateProcess(process_.get(), 99);
+        WaitForSingleObject(process_.get(), kWatchdogMilliseconds);
+    }
+
+private:
+    qx::UniqueKernelHandle process_;
+};
+
+class RivalProcesses : public qxtest::RegistrySandbox {
+protected:
+    std::string Arguments(const char* mode, int rounds, const std::string& extra = std::string()) const {
+        return "\"" + machine_scratch_path() + "\" \"" + user_scratch_path() + "\" " + tag_ + " " + mode + " " +
+               GuidText(id_) + " " + std::to_string(rounds) +
+               (extra.empty() ? "" : " " + extra);
+    }
+    std::string Component() const { return kRoot + GuidText(id_); }
+    std::string Entry() const { return kRoot + "Category\\" + kCategory + "\\" + GuidText(id_); }
+
+    // Runs `call` once per round in step with a rival running `mode`; the
+    // number of rounds in which `call` did not return QXINTRFC_OK.
+    template <typename Call>
+    int RaceRival(const char* mode, Call call) {
+        qxtest::RoundBarrier barrier(tag_, true);
+        EXPECT_TRUE(barrier.ok());
+        Rival rival(Arguments(mode, kRounds));
+        EXPECT_TRUE(rival.started());
+        int failed = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            if (!barrier.Meet()) {
+                ADD_FAILURE() << "the rival stopped meeting at round " << round;
+                return -1;
+            }
+            if (call(round) != QXINTRFC_OK) ++failed;
+        }
+        EXPECT_EQ(rival.Finish(), 0) << "the rival's exit code (see rival_process.cc)";
+        return failed;
+    }
+
+    const GUID id_ = NewGuid();
+    const std::string tag_ = "qxrival-" + std::to_string(GetCurrentProcessId()) + "-" + GuidText(NewGuid());
+    const HMODULE self_ = GetModuleHandleA(nullptr);
+};
+
+TEST_F(RivalProcesses, CountedRegistrationsAndRemovalsOfBothAllCount) {
+    EXPECT_EQ(RaceRival("register", [this](int) {
+                  return QXRegisterServerEx(self_, id_, "Parent", nullptr, nullptr, nullptr, 1);
+              }),
+              0);
+    EXPECT_EQ(ReadDword(HKEY_LOCAL_MACHINE, Component(), "RefCount"), static_cast<DWORD>(2 * kRounds));
+
+    EXPECT_EQ(RaceRival("remove", [this](int) { return QXUnregisterServer(id_, nullptr, nullptr, nullptr); }), 0);
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, Component())) << "as many removals as registrations remove it";
+}
+
+TEST_F(RivalProcesses, BothGetTheSameIdentifierForANewName) {
+    std::vector<GUID> mine(kRounds, GUID_NULL);
+    EXPECT_EQ(RaceRival("identify", [&](int round) {
+                  return QXGenerateObjectID(id_, ("Object " + std::to_string(round)).c_str(), &mine[round], FALSE);
+              }),
+              0);
+    int differing = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const std::string name = std::to_string(round);
+        auto theirs = ReadRaw(HKEY_LOCAL_MACHINE, "Rival Results", name.c_str());
+        ASSERT_TRUE(theirs && theirs->bytes.size() == sizeof(GUID)) << "round " << round;
+        auto mapped = ReadRaw(HKEY_LOCAL_MACHINE, Component() + "\\Object ID Map", ("Object " + name).c_str());
+        ASSERT_TRUE(mapped && mapped->bytes.size() == sizeof(GUID)) << "round " << round;
+        if (std::memcmp(theirs->bytes.data(), &mine[round], sizeof(GUID)) != 0 ||
+            std::memcmp(mapped->bytes.data(), &mine[round], sizeof(GUID)) != 0)
+            ++differing;
+    }
+    EXPECT_EQ(differing, 0) << "rounds of " << kRounds << " in which the two processes or the map disagree";
+}
+
+// The rival stops its removal at the first registry call after one of the
+// component key and the category entry has gone while the other is still
+// there, and is killed there, holding the machine-wide lock.
+TEST_F(RivalProcesses, RemovalKilledBetweenItsDeletionsCompletesWhenRunAgain) {
+    ASSERT_EQ(QXRegisterServer(self_, id_, "Parent", kCategory, nullptr, nullptr), QXINTRFC_OK);
+    qx::UniqueKernelHandle stopped(CreateEventA(nullptr, TRUE, FALSE, (tag_ + ".stopped").c_str()));
+    ASSERT_TRUE(stopped);
+    Rival rival(Arguments("stop", 1, kCategory));
+    ASSERT_TRUE(rival.started());
+    const HANDLE either[] = {stopped.get(), rival.handle()};
+    ASSERT_EQ(WaitForMultipleObjects(2, either, FALSE, kWatchdogMilliseconds), WAIT_OBJECT_0)
+        << "the rival's removal ended without stopping between its deletions: exit code " << rival.Finish();
+    rival.Kill();
+
+    const bool componentLeft = KeyExists(HKEY_LOCAL_MACHINE, Component());
+    const bool entryLeft = KeyExists(HKEY_LOCAL_MACHINE, Entry());
+    ASSERT_NE(componentLeft, entryLeft) << "the kill came between the two deletions";
+
+    // The lock the rival held is abandoned: it still serves.
+    EXPECT_EQ(QXUnregisterServer(id_, kCategory, nullptr, nullptr), QXINTRFC_OK)
+        << (componentLeft ? "the component key" : "the category entry") << " was left by the killed removal";
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, Component()));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, Entry()));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kVendor)) << "the keys left empty are pruned";
+}
+
+}  // namespace
