@@ -329,7 +329,7 @@ TEST_F(RegistrationFaults, FailedRemovalStepsAreReportedAndRunAgainComplete) {
              ++i)
             EXPECT_EQ(QXUnregisterServer(id, "CATEGORY_Effect", nullptr, nullptr), QXINTRFC_OK) << c.what;
         EXPECT_EQ(StateOf(id), -1) << c.what;
-        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kVendor)) << c.what << ": the retry prunes";
+        EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kVendorKey)) << c.what << ": the retry prunes";
     }
 }
 

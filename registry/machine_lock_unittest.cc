@@ -4,6 +4,7 @@
 // Two real processes racing are in reliability/rival_processes_unittest.cc.
 #include "QXServices.h"
 #include "testing/fault_seam.h"
+#include "testing/registry_layout_literals.h"
 #include "testing/registry_sandbox.h"
 
 #include <gtest/gtest.h>
@@ -19,12 +20,11 @@ using qxtest::GuidText;
 using qxtest::KeyExists;
 using qxtest::NewGuid;
 
-const std::string kVendor = "SOFTWARE\\Lorvane";
 const DWORD kWatchdogMilliseconds = 60000;
 
 class MachineLock : public qxtest::RegistrySandbox {
 protected:
-    std::string Component() const { return kVendor + "\\Component Installed\\" + GuidText(id_); }
+    std::string Component() const { return qxtest::ComponentKey(GuidText(id_)); }
 
     struct Call {
         const char* what;
@@ -128,11 +128,11 @@ TEST_F(MachineLock, CallWithoutTheLockFailsAndChangesNothing) {
         {"wait fails", [](qxtest::FaultSeam& s) { s.FailAlways("WaitForSingleObject", ERROR_INVALID_HANDLE); }},
         {"wait runs out", [](qxtest::FaultSeam& s) { s.Replace("WaitForSingleObject", reinterpret_cast<void*>(&TimesOut)); }},
     };
-    ASSERT_EQ(QXRegisterServer(self_, id_, "Kept", "CATEGORY_Effect", nullptr, nullptr), QXINTRFC_OK);
+    ASSERT_EQ(QXRegisterServer(self_, id_, "Kept", qxtest::kEffectCategory, nullptr, nullptr), QXINTRFC_OK);
     for (const Failure& failure : failures) {
         SCOPED_TRACE(failure.what);
         std::vector<Call> calls = Calls();
-        calls.push_back({"removal", "", [this] { return QXUnregisterServer(id_, "CATEGORY_Effect", nullptr, nullptr); }});
+        calls.push_back({"removal", "", [this] { return QXUnregisterServer(id_, qxtest::kEffectCategory, nullptr, nullptr); }});
         for (const Call& call : calls) {
             SCOPED_TRACE(call.what);
             qxtest::FaultSeam seam;
@@ -146,7 +146,7 @@ TEST_F(MachineLock, CallWithoutTheLockFailsAndChangesNothing) {
     }
     EXPECT_EQ(qxtest::ReadString(HKEY_LOCAL_MACHINE, Component(), nullptr), "Kept");
     EXPECT_FALSE(qxtest::ReadRaw(HKEY_LOCAL_MACHINE, Component(), "RefCount"));
-    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kVendor + "\\Component Installed\\Category\\CATEGORY_Effect\\" + GuidText(id_)));
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, qxtest::CategoryEntry(qxtest::kEffectCategory, GuidText(id_))));
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, Component() + "\\Object ID Map"));
 }
 

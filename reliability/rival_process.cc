@@ -16,6 +16,7 @@
 #include "QXServices.h"
 #include "reliability/round_barrier.h"
 #include "testing/fault_seam.h"
+#include "testing/registry_layout_literals.h"
 #include "testing/registry_sandbox.h"
 
 #include <objbase.h>
@@ -38,8 +39,6 @@ enum RivalExit {
     kNeverStopped = 6,
     kNeverKilled = 7,
 };
-
-const std::string kComponentRoot = "SOFTWARE\\Lorvane\\Component Installed\\";
 
 // --- stop: the removal halts once one of its two keys is gone and the other is not
 
@@ -89,8 +88,8 @@ void Intercept(qxtest::FaultSeam& seam, const char* name, Function replacement) 
 }
 
 int StopRemoval(const CLSID& id, const std::string& tag, const std::string& category) {
-    gComponent = kComponentRoot + qxtest::GuidText(id);
-    gEntry = kComponentRoot + "Category\\" + category + "\\" + qxtest::GuidText(id);
+    gComponent = qxtest::ComponentKey(qxtest::GuidText(id));
+    gEntry = qxtest::CategoryEntry(category, qxtest::GuidText(id));
     gStopped = OpenEventA(EVENT_MODIFY_STATE, FALSE, (tag + ".stopped").c_str());
     if (!gStopped) return kUsage;
     qxtest::FaultSeam seam;

@@ -6,6 +6,7 @@
 // against a rival that never ends.
 #include "QXServices.h"
 #include "reliability/round_barrier.h"
+#include "testing/registry_layout_literals.h"
 #include "testing/registry_sandbox.h"
 
 #include <gtest/gtest.h>
@@ -22,9 +23,9 @@ using qxtest::NewGuid;
 using qxtest::ReadDword;
 using qxtest::ReadRaw;
 
-const std::string kVendor = "SOFTWARE\\Lorvane";
-const std::string kRoot = kVendor + "\\Component Installed\\";
-const char kCategory[] = "CATEGORY_Effect";
+using qxtest::kEffectCategory;
+using qxtest::kVendorKey;
+
 const int kRounds = 300;
 const DWORD kWatchdogMilliseconds = 120000;
 
@@ -74,8 +75,8 @@ protected:
                GuidText(id_) + " " + std::to_string(rounds) +
                (extra.empty() ? "" : " " + extra);
     }
-    std::string Component() const { return kRoot + GuidText(id_); }
-    std::string Entry() const { return kRoot + "Category\\" + kCategory + "\\" + GuidText(id_); }
+    std::string Component() const { return qxtest::ComponentKey(GuidText(id_)); }
+    std::string Entry() const { return qxtest::CategoryEntry(kEffectCategory, GuidText(id_)); }
 
     // Runs `call` once per round in step with a rival running `mode`; the
     // number of rounds in which `call` did not return QXINTRFC_OK.
@@ -137,10 +138,10 @@ TEST_F(RivalProcesses, BothGetTheSameIdentifierForANewName) {
 // component key and the category entry has gone while the other is still
 // there, and is killed there, holding the machine-wide lock.
 TEST_F(RivalProcesses, RemovalKilledBetweenItsDeletionsCompletesWhenRunAgain) {
-    ASSERT_EQ(QXRegisterServer(self_, id_, "Parent", kCategory, nullptr, nullptr), QXINTRFC_OK);
+    ASSERT_EQ(QXRegisterServer(self_, id_, "Parent", kEffectCategory, nullptr, nullptr), QXINTRFC_OK);
     qx::UniqueKernelHandle stopped(CreateEventA(nullptr, TRUE, FALSE, (tag_ + ".stopped").c_str()));
     ASSERT_TRUE(stopped);
-    Rival rival(Arguments("stop", 1, kCategory));
+    Rival rival(Arguments("stop", 1, kEffectCategory));
     ASSERT_TRUE(rival.started());
     const HANDLE either[] = {stopped.get(), rival.handle()};
     ASSERT_EQ(WaitForMultipleObjects(2, either, FALSE, kWatchdogMilliseconds), WAIT_OBJECT_0)
@@ -152,11 +153,11 @@ TEST_F(RivalProcesses, RemovalKilledBetweenItsDeletionsCompletesWhenRunAgain) {
     ASSERT_NE(componentLeft, entryLeft) << "the kill came between the two deletions";
 
     // The lock the rival held is abandoned: it still serves.
-    EXPECT_EQ(QXUnregisterServer(id_, kCategory, nullptr, nullptr), QXINTRFC_OK)
+    EXPECT_EQ(QXUnregisterServer(id_, kEffectCategory, nullptr, nullptr), QXINTRFC_OK)
         << (componentLeft ? "the component key" : "the category entry") << " was left by the killed removal";
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, Component()));
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, Entry()));
-    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kVendor)) << "the keys left empty are pruned";
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kVendorKey)) << "the keys left empty are pruned";
 }
 
 }  // namespace
