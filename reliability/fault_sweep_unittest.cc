@@ -862,9 +862,10 @@ Scenario EffectQueryKept(FaultSweep& t) {
     s.run = [&t] { return QueriedEffects(t); };
     s.cleanup = [&t] { t.manager_.reset(); };
     s.success = 33;
-    // The only call that can fail is the confirming open.
-    s.expectations = {Every("RegOpenKeyExA", Always(33))};
-    s.calls = {"RegOpenKeyExA"};
+    // The only calls that can fail are the notification's check and the
+    // confirming open; either failing reads the listing again.
+    s.expectations = {Every("WaitForSingleObject", Always(33)), Every("RegOpenKeyExA", Always(33))};
+    s.calls = {"WaitForSingleObject", "RegOpenKeyExA"};
     return s;
 }
 
