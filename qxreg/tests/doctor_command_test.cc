@@ -137,6 +137,24 @@ TEST_F(QxregDoctor, EachProblemIsReportedWithItsComponentAndARemedy) {
                            "checked.\n"),
               std::string::npos)
         << run;
+
+    // The same as JSON: one finding each, with a code that "qxreg help json" lists.
+    ASSERT_TRUE(SetEnvironmentVariableA("QXREG_TEST_LOAD_FAULT", "hang"));
+    ToolRun json = Run({"doctor", "--timeout", "2", "--json"});
+    SetEnvironmentVariableA("QXREG_TEST_LOAD_FAULT", nullptr);
+    EXPECT_EQ(json.exitCode, 1u) << json;
+    const std::string listed = Run({"help", "json"}).out;
+    const std::string lead = "{\"code\": \"";
+    std::size_t codes = 0;
+    for (std::size_t at = json.out.find(lead); at != std::string::npos; at = json.out.find(lead, at + 1)) {
+        const std::size_t start = at + lead.size();
+        const std::string code = json.out.substr(start, json.out.find('"', start) - start);
+        ++codes;
+        EXPECT_TRUE(listed.find(" " + code + ",") != std::string::npos ||
+                    listed.find(" " + code + ".") != std::string::npos)
+            << code << " is not in qxreg help json";
+    }
+    EXPECT_EQ(codes, expected.size()) << json;
 }
 
 // doctor loads a module as the library would, so a module planted in the
