@@ -7,6 +7,7 @@
 #include "qxreg/tests/tool_fixture.h"
 #include "testing/registry_sandbox.h"
 
+#include <sddl.h>
 #include <winternl.h>
 
 #include <gtest/gtest.h>
@@ -290,6 +291,36 @@ TEST_F(QxregScripting, DryRunShowsWhatWouldChangeAndWritesNothing) {
          })
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run;
     EXPECT_EQ(Export(), changed);
+}
+
+// Sets the DACL of root\path from an SDDL text.
+void SetKeyAccess(HKEY root, const std::string& path, const char* sddl) {
+    qx::UniqueHKey key;
+    ASSERT_EQ(RegOpenKeyExA(root, path.c_str(), 0, WRITE_DAC, key.put()), ERROR_SUCCESS) << path;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &descriptor, nullptr));
+    EXPECT_EQ(RegSetKeySecurity(key.get(), DACL_SECURITY_INFORMATION, descriptor), ERROR_SUCCESS);
+    LocalFree(descriptor);
+}
+
+TEST_F(QxregScripting, AWriteThatFailsStopsTheImportAndSaysHowFarItCame) {
+    SeedRegistry();
+    const std::string file = TempFile("backup.json");
+    WriteFile(file, Export());
+    // The category entries come first in the file, the component keys after them.
+    RegDeleteTreeA(machine(), CategoryEntry(kEffectCategory, idB_).c_str());
+    WriteDword(machine(), ComponentKey(idA_), "RefCount", 5);
+    // Readable, not writable (and its access can be given back).
+    SetKeyAccess(machine(), ComponentKey(idA_), "D:(A;;KRWDSD;;;WD)");
+
+    ToolRun run = Run({"import", file});
+    SetKeyAccess(machine(), ComponentKey(idA_), "D:(A;;KA;;;WD)");
+    EXPECT_EQ(run.exitCode, 1u) << run;
+    EXPECT_NE(run.err.find("cannot open HKEY_LOCAL_MACHINE\\" + ComponentKey(idA_) + ": error 5"), std::string::npos)
+        << run;
+    EXPECT_NE(run.err.find("(stopped after 1 key created, 1 value set, "), std::string::npos) << run;
+    EXPECT_TRUE(KeyExists(machine(), CategoryEntry(kEffectCategory, idB_))) << "what was written before stays";
+    EXPECT_EQ(qxtest::ReadDword(machine(), ComponentKey(idA_), "RefCount"), 5u);
 }
 
 TEST_F(QxregScripting, AFileNamingAnyOtherKeyOrMalformedIsRefusedWhole) {
