@@ -429,8 +429,13 @@ TEST_F(QxregScripting, HostileTextIsEscapedInEveryTextOutput) {
     WriteCountedName(machine(), ComponentKey(idA_), L"\0", 1, L"not the default");
     WriteString(machine(), ComponentKey(idA_), "Kept", "after it");
 
-    for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
-             {"list", kEffectCategory}, {"show", idA_}, {"export"}, {"doctor"}, {"effects"}}) {
+    for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{{"list", kEffectCategory},
+                                                                                         {"show", idA_},
+                                                                                         {"export"},
+                                                                                         {"doctor"},
+                                                                                         {"doctor", "--create"},
+                                                                                         {"effects"},
+                                                                                         {"effects", "--create"}}) {
         ToolRun run = Run(command);
         EXPECT_EQ(run.out.find_first_of(std::string("\x1b\x07\r", 3)), std::string::npos) << command[0] << "\n" << run;
         EXPECT_EQ(run.err.find_first_of(std::string("\x1b\x07\r", 3)), std::string::npos) << command[0] << "\n" << run;
