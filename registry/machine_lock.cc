@@ -15,6 +15,8 @@ using UniqueSecurityDescriptor = UniqueHandle<PSECURITY_DESCRIPTOR, LocalMemClos
 // Full control for the system and administrators; waiting and releasing for
 // any authenticated user, so that every user's updates take the same lock.
 constexpr const char kLockAccess[] = "D:(A;;GA;;;SY)(A;;GA;;;BA)(A;;0x00100001;;;AU)";
+// All a holder needs, and all another user's process is granted.
+constexpr DWORD kLockRights = SYNCHRONIZE | MUTEX_MODIFY_STATE;
 
 HANDLE CreateNamedMutex(const char* name) {
     UniqueSecurityDescriptor descriptor;
@@ -24,8 +26,8 @@ HANDLE CreateNamedMutex(const char* name) {
                                                              nullptr))
         attributes.lpSecurityDescriptor = descriptor.get();
     const std::string global = std::string("Global\\") + name;
-    HANDLE mutex = CreateMutexA(&attributes, FALSE, global.c_str());
-    if (!mutex) mutex = CreateMutexA(&attributes, FALSE, name);
+    HANDLE mutex = CreateMutexExA(&attributes, global.c_str(), 0, kLockRights);
+    if (!mutex) mutex = CreateMutexExA(&attributes, name, 0, kLockRights);
     return mutex;
 }
 

@@ -87,27 +87,34 @@ TEST_F(MachineLock, AbandonedLockServes) {
 
 struct NameLog {
     static std::vector<std::string> names;
+    static std::vector<DWORD> rights;
     static void* original;
-    static HANDLE WINAPI Create(LPSECURITY_ATTRIBUTES security, BOOL owner, LPCSTR name) {
+    static HANDLE WINAPI Create(LPSECURITY_ATTRIBUTES security, LPCSTR name, DWORD flags, DWORD access) {
         names.emplace_back(name ? name : "");
-        return reinterpret_cast<decltype(&CreateMutexA)>(original)(security, owner, name);
+        rights.push_back(access);
+        return reinterpret_cast<decltype(&CreateMutexExA)>(original)(security, name, flags, access);
     }
 };
 std::vector<std::string> NameLog::names;
+std::vector<DWORD> NameLog::rights;
 void* NameLog::original = nullptr;
 
-// Where the global name is refused, the session's own name serves.
+// Where the global name is refused, the session's own name serves. The lock
+// is asked for with the rights a holder needs only (waiting and releasing),
+// which are all that the lock grants to other users' processes.
 TEST_F(MachineLock, SessionNameServesWhereTheGlobalOneIsRefused) {
     for (const Call& call : Calls()) {
         SCOPED_TRACE(call.what);
         qxtest::FaultSeam seam;
         NameLog::names.clear();
-        NameLog::original = seam.Replace("CreateMutexA", reinterpret_cast<void*>(&NameLog::Create));
-        seam.FailNth("CreateMutexA", 1, ERROR_ACCESS_DENIED);
+        NameLog::rights.clear();
+        NameLog::original = seam.Replace("CreateMutexExA", reinterpret_cast<void*>(&NameLog::Create));
+        seam.FailNth("CreateMutexExA", 1, ERROR_ACCESS_DENIED);
         EXPECT_EQ(call.run(), QXINTRFC_OK);
-        EXPECT_EQ(seam.Calls("CreateMutexA"), 2);
+        EXPECT_EQ(seam.Calls("CreateMutexExA"), 2);
         const std::string global = call.lock;
         EXPECT_EQ(NameLog::names, std::vector<std::string>{global.substr(global.find('\\') + 1)});
+        EXPECT_EQ(NameLog::rights, std::vector<DWORD>{SYNCHRONIZE | MUTEX_MODIFY_STATE});
         EXPECT_EQ(seam.KernelHandles(), 0);
     }
 }
@@ -124,7 +131,7 @@ TEST_F(MachineLock, CallWithoutTheLockFailsAndChangesNothing) {
         const char* what;
         std::function<void(qxtest::FaultSeam&)> plan;
     } failures[] = {
-        {"no mutex under either name", [](qxtest::FaultSeam& s) { s.FailAlways("CreateMutexA", ERROR_ACCESS_DENIED); }},
+        {"no mutex under either name", [](qxtest::FaultSeam& s) { s.FailAlways("CreateMutexExA", ERROR_ACCESS_DENIED); }},
         {"wait fails", [](qxtest::FaultSeam& s) { s.FailAlways("WaitForSingleObject", ERROR_INVALID_HANDLE); }},
         {"wait runs out", [](qxtest::FaultSeam& s) { s.Replace("WaitForSingleObject", reinterpret_cast<void*>(&TimesOut)); }},
     };

@@ -43,7 +43,7 @@ constexpr Outcome kCountRead = {QXINTRFC_REGISTRY_ERROR, QXINTRFC_ACCESS_DENIED,
                                 QXINTRFC_OK};
 // The machine-wide lock: a global name refused falls back to the session's;
 // a wait that fails is the call's other failure.
-const Expectation kLockMade = Every("CreateMutexA", Always(QXINTRFC_OK));
+const Expectation kLockMade = Every("CreateMutexExA", Always(QXINTRFC_OK));
 const Expectation kLockWait = Every("WaitForSingleObject", Always(QXINTRFC_REGISTRY_ERROR));
 constexpr Outcome kIniWrite = {QXINTRFC_INI_FILE_ERROR, QXINTRFC_ACCESS_DENIED, QXINTRFC_INI_FILE_ERROR};
 // A read that gets nothing cannot tell why.
@@ -249,7 +249,7 @@ Scenario RegisterServer(FaultSweep& t) {
     // Without the module's path there is nothing to register.
     s.expectations = {Every("GetModuleFileNameA", Always(QXINTRFC_INVALID_ARGUMENT)),
                       Every("StringFromCLSID", kNoClassText), kLockMade, kLockWait, Every(kRegistry, kWrite)};
-    s.calls = {"GetModuleFileNameA", "StringFromCLSID", "CreateMutexA", "WaitForSingleObject", "RegCreateKeyExA",
+    s.calls = {"GetModuleFileNameA", "StringFromCLSID", "CreateMutexExA", "WaitForSingleObject", "RegCreateKeyExA",
                "RegSetValueExA"};
     return s;
 }
@@ -271,7 +271,7 @@ Scenario RegisterServerCounted(FaultSweep& t) {
                       Nth("RegOpenKeyExA", 1, kCountRead),
                       Nth("RegQueryValueExA", 1, kCountRead),
                       Every(kRegistry, kWrite)};
-    s.calls = {"CreateMutexA", "WaitForSingleObject", "RegQueryValueExA"};
+    s.calls = {"CreateMutexExA", "WaitForSingleObject", "RegQueryValueExA"};
     return s;
 }
 
@@ -293,7 +293,7 @@ Scenario UnregisterServer(FaultSweep& t) {
                       Every("SHDeleteEmptyKeyA", kOk),
                       // The entry's check and both deletions: a key that stays is a failure.
                       Every(kRegistry, kWrite)};
-    s.calls = {"RegDeleteKeyA", "SHDeleteEmptyKeyA", "CreateMutexA", "WaitForSingleObject"};
+    s.calls = {"RegDeleteKeyA", "SHDeleteEmptyKeyA", "CreateMutexExA", "WaitForSingleObject"};
     return s;
 }
 
@@ -518,7 +518,7 @@ Scenario GenerateObjectId(FaultSweep& t) {
     s.check = [&t] { EXPECT_FALSE(IsEqualGUID(t.MapEntry(HKEY_LOCAL_MACHINE, "Preset"), GUID_NULL)); };
     s.expectations = {Every("StringFromCLSID", kNoClassText), kLockMade, kLockWait,
                       Every("CoCreateGuid", Always(QXINTRFC_REGISTRY_ERROR)), Every(kRegistry, kOk)};
-    s.calls = {"CreateMutexA", "WaitForSingleObject"};
+    s.calls = {"CreateMutexExA", "WaitForSingleObject"};
     return s;
 }
 

@@ -58,7 +58,7 @@ public:
     // Obtained and not given back since the seam was installed:
     int OpenKeys() const;        // RegOpenKeyExA/RegCreateKeyExA vs RegCloseKey
     int LoadedModules() const;   // LoadLibraryA/LoadLibraryExA vs FreeLibrary
-    int KernelHandles() const;   // CreateFileMappingA/CreateEventA/CreateMutexA/DuplicateHandle/OpenProcessToken vs CloseHandle
+    int KernelHandles() const;   // CreateFileMappingA/CreateEventA/CreateMutexExA/DuplicateHandle/OpenProcessToken vs CloseHandle
     int MappedViews() const;     // MapViewOfFile(Ex) vs UnmapViewOfFile
     int ComTexts() const;        // StringFromCLSID vs CoTaskMemFree
 

@@ -279,10 +279,10 @@ HANDLE WINAPI CreateEventAHook(LPSECURITY_ATTRIBUTES security, BOOL manualReset,
     return event;
 }
 
-HANDLE WINAPI CreateMutexAHook(LPSECURITY_ATTRIBUTES security, BOOL initialOwner, LPCSTR name) {
-    Call call(&CreateMutexAHook);
+HANDLE WINAPI CreateMutexExAHook(LPSECURITY_ATTRIBUTES security, LPCSTR name, DWORD flags, DWORD access) {
+    Call call(&CreateMutexExAHook);
     if (call.fails()) return Failure<HANDLE>(call.error(), nullptr);
-    HANDLE mutex = call.target<decltype(&CreateMutexA)>()(security, initialOwner, name);
+    HANDLE mutex = call.target<decltype(&CreateMutexExA)>()(security, name, flags, access);
     Obtained(kKernelHandles, mutex);
     return mutex;
 }
@@ -443,7 +443,7 @@ std::vector<Slot>& Slots() {
         Bind<decltype(&MapViewOfFileEx)>("KERNEL32.dll", "MapViewOfFileEx", &MapViewOfFileExHook),
         Bind<decltype(&UnmapViewOfFile)>("KERNEL32.dll", "UnmapViewOfFile", &UnmapViewOfFileHook),
         Bind<decltype(&CreateEventA)>("KERNEL32.dll", "CreateEventA", &CreateEventAHook),
-        Bind<decltype(&CreateMutexA)>("KERNEL32.dll", "CreateMutexA", &CreateMutexAHook),
+        Bind<decltype(&CreateMutexExA)>("KERNEL32.dll", "CreateMutexExA", &CreateMutexExAHook),
         Bind<decltype(&WaitForSingleObject)>("KERNEL32.dll", "WaitForSingleObject", &WaitForSingleObjectHook),
         Bind<decltype(&ReleaseMutex)>("KERNEL32.dll", "ReleaseMutex", &ReleaseMutexHook),
         Bind<decltype(&DuplicateHandle)>("KERNEL32.dll", "DuplicateHandle", &DuplicateHandleHook),
