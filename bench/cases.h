@@ -12,5 +12,6 @@ void RunTreeCases(BenchContext& context);
 void RunEffectQueryCases(BenchContext& context);
 void RunSteadinessCases(BenchContext& context);
 void RunLoadCase(BenchContext& context);
+void RunToolCases(BenchContext& context);
 
 }  // namespace bench

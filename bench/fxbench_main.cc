@@ -2,8 +2,8 @@
 //   fxbench [--smoke] [--only CASE]... [--csv PATH] [--installed BIN]
 // --smoke runs every case with minimal repetitions (a check that the run
 // works, not a measurement); --only runs the named cases alone (registry,
-// ini, instantiation, tree, effects, steadiness, load). The rows also go to
-// PATH, by default bench.csv in the folder above the executable's (build/ for
+// ini, instantiation, tree, effects, steadiness, load, tool). The rows also go
+// to PATH, by default bench.csv in the folder above the executable's (build/ for
 // build/bin/fxbench.exe). BIN is the installed tree's bin folder that the load
 // case loads from, by default bench-install\bin beside that folder's bin.
 #include "bench/cases.h"
@@ -52,6 +52,7 @@ const Case kCases[] = {
     {"instantiation", bench::RunInstantiationCase}, {"tree", bench::RunTreeCases},
     {"effects", bench::RunEffectQueryCases},        {"steadiness", bench::RunSteadinessCases},
     {"load", bench::RunLoadCase},
+    {"tool", bench::RunToolCases},
 };
 
 }  // namespace

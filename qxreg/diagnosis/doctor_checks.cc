@@ -2,6 +2,7 @@
 
 #include "common/registry_layout.h"
 #include "qxreg/output/result_names.h"
+#include "qxreg/output/system_messages.h"
 #include "qxreg/output/value_format.h"
 #include "qxreg/registry/class_id.h"
 #include "qxreg/registry/component_reads.h"
@@ -32,17 +33,11 @@ const ObjectMapEntry* FindEntry(const ObjectMap& map, const std::string& name) {
     return nullptr;
 }
 
-// The registry type behind QXVALUETYPE_OTHER and friends, for the message.
-DWORD RegistryTypeOfCount(const CLSID& classId) {
-    for (const RegistryValue& value : ListValues(HKEY_LOCAL_MACHINE, QueryComponentKeyPath(classId)))
-        if (_stricmp(value.name.c_str(), qx::kCountValue) == 0) return value.type;
-    return REG_NONE;
-}
-
 }  // namespace
 
-std::string ComponentSubject(const CLSID& classId) {
-    TextRead name = ReadFriendlyName(classId);
+std::string ComponentSubject(const CLSID& classId) { return ComponentSubject(classId, ReadFriendlyName(classId)); }
+
+std::string ComponentSubject(const CLSID& classId, const TextRead& name) {
     return FormatClassId(classId) + (name.ok() && !name.text.empty() ? " \"" + name.text + "\"" : std::string());
 }
 
@@ -79,15 +74,14 @@ std::vector<Finding> CheckCategoryEntries() {
     return findings;
 }
 
-std::vector<Finding> CheckRegistrationCount(const CLSID& classId, const std::string& subject) {
-    PropertyRead count = ReadComponentProperty(classId, qx::kCountValue);
-    if (count.result == QXINTRFC_REGISTRY_ERROR) return {};  // none: a plain registration
-    if (!count.ok())
-        return {{subject, "its \"RefCount\" cannot be read: " + ResultName(count.result),
+std::vector<Finding> CheckRegistrationCount(const CLSID& classId, const std::string& subject, const StoredValue& count) {
+    if (count.error == ERROR_FILE_NOT_FOUND) return {};  // none: a plain registration
+    if (count.error != ERROR_SUCCESS)
+        return {{subject, "its \"RefCount\" cannot be read: " + Win32ErrorText(count.error),
                  "check the access rights of its component key", "ref-count-unreadable", FormatClassId(classId)}};
-    if (count.type != QXVALUETYPE_DWORD || count.data.size() != sizeof(DWORD))
+    if (count.type != REG_DWORD || count.data.size() != sizeof(DWORD))
         return {{subject,
-                 "its \"RefCount\" is not a REG_DWORD but " + RegistryTypeName(RegistryTypeOfCount(classId)) + " of " +
+                 "its \"RefCount\" is not a REG_DWORD but " + RegistryTypeName(count.type) + " of " +
                      std::to_string(count.data.size()) +
                      " bytes, so registration and removal cannot keep count with it",
                  "delete \"RefCount\", or set it to the number of counted registrations as a REG_DWORD",

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "qxreg/diagnosis/finding.h"
+#include "qxreg/registry/component_record.h"
 
 #include <windows.h>
 
@@ -13,8 +14,8 @@ namespace qxreg {
 // has no component key.
 std::vector<Finding> CheckCategoryEntries();
 
-// Registration counts that are 0 or not a REG_DWORD.
-std::vector<Finding> CheckRegistrationCount(const CLSID& classId, const std::string& subject);
+// Registration counts that are 0 or not a REG_DWORD, as stored.
+std::vector<Finding> CheckRegistrationCount(const CLSID& classId, const std::string& subject, const StoredValue& count);
 
 // Object map entries that are not identifiers, and user maps whose
 // identifiers the machine's map contradicts.
@@ -30,5 +31,7 @@ ComponentKeys ListComponentKeys();
 
 // "{...} \"Friendly name\"", or the identifier alone when it has none.
 std::string ComponentSubject(const CLSID& classId);
+// The same from a friendly name already read.
+std::string ComponentSubject(const CLSID& classId, const TextRead& name);
 
 }  // namespace qxreg

@@ -7,6 +7,7 @@
 #include "qxreg/diagnosis/module_probe.h"
 #include "qxreg/registry/class_id.h"
 #include "qxreg/registry/component_reads.h"
+#include "qxreg/registry/component_record.h"
 #include "qxreg/registry/framework_record.h"
 #include "qxreg/registry/registry_tree.h"
 #include "qxreg/worker/effect_host.h"
@@ -62,11 +63,13 @@ std::vector<ComponentPlan> CheckRecords(const std::vector<CLSID>& components, Pr
     plans.reserve(components.size());
     for (const CLSID& classId : components) {
         progress.Show("doctor: reading components", plans.size(), components.size());
-        const std::string subject = ComponentSubject(classId);
-        const FrameworkRecord record = ReadFrameworkRecord(classId);
+        // One open of its key for the values; the object maps are keys of their own.
+        const ComponentRecord values = ReadComponentRecord(classId);
+        const FrameworkRecord& record = values.framework;
+        const std::string subject = ComponentSubject(classId, values.friendlyName);
         ModuleCheck module = PlanModuleCheck(classId, record);
         sink.EmitAll(module.findings, subject, classId);
-        sink.EmitAll(CheckRegistrationCount(classId, subject), subject, classId);
+        sink.EmitAll(CheckRegistrationCount(classId, subject, values.count), subject, classId);
         sink.EmitAll(CheckObjectMaps(classId, subject), subject, classId);
         // The effect manager makes an effect without a readable "Class Name" through COM.
         if (isEffect.count(classId) && !record.isFrameworkFilter())

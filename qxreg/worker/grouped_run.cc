@@ -32,6 +32,9 @@ std::vector<std::size_t> GroupedOrder(const std::vector<WorkItem>& items) {
 void RunGrouped(WorkerClient& worker, const std::vector<WorkItem>& items,
                 const std::function<void(std::size_t index, const WorkerAnswer& answer)>& done) {
     std::map<std::string, WorkerAnswer> failedLoads;
+    // Within a module's group, a request asked before is not asked again.
+    std::string group;
+    std::map<WorkerLine, WorkerAnswer> answered;
     for (std::size_t index : GroupedOrder(items)) {
         const WorkItem& item = items[index];
         if (item.request.empty()) {
@@ -46,7 +49,17 @@ void RunGrouped(WorkerClient& worker, const std::vector<WorkItem>& items,
             done(index, failed->second);
             continue;
         }
+        if (module != group) {
+            group = module;
+            answered.clear();
+        }
+        auto known = answered.find(item.request);
+        if (known != answered.end()) {
+            done(index, known->second);
+            continue;
+        }
         WorkerAnswer answer = worker.Ask(item.request);
+        answered.emplace(item.request, answer);
         const bool lost = answer.outcome == WorkerAnswer::kCrashed || answer.outcome == WorkerAnswer::kHung;
         if (lost && answer.whileLoading && !module.empty()) failedLoads.emplace(module, answer);
         done(index, answer);

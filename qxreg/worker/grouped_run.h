@@ -24,8 +24,11 @@ struct WorkItem {
 std::vector<std::size_t> GroupedOrder(const std::vector<WorkItem>& items);
 
 // Asks the worker for every item in GroupedOrder and hands each answer to
-// `done` as it comes. Once an item's module crashed or hung while loading,
-// its later items are not sent: they get that same answer.
+// `done` as it comes. The worker's jobs answer a request alike each time
+// while its module stays loaded, so a request already asked within the
+// module's group (components of one module with the same check) is not
+// sent again. Once an item's module crashed or hung while loading, its later
+// items are not sent: they get that same answer.
 void RunGrouped(WorkerClient& worker, const std::vector<WorkItem>& items,
                 const std::function<void(std::size_t index, const WorkerAnswer& answer)>& done);
 

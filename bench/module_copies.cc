@@ -1,0 +1,29 @@
+#include "bench/module_copies.h"
+
+#include <windows.h>
+
+#include <cstdio>
+
+namespace bench {
+
+ModuleCopies::ModuleCopies(const std::string& source, int count) {
+    char temp[MAX_PATH];
+    if (GetTempPathA(MAX_PATH, temp) == 0) return;
+    char name[64];
+    std::snprintf(name, sizeof name, "qxbench-modules-%lu-%lu", GetCurrentProcessId(), GetTickCount());
+    folder_ = std::string(temp) + name;
+    if (!CreateDirectoryA(folder_.c_str(), nullptr)) return;
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(name, sizeof name, "\\bench_module_%03d.dll", i);
+        paths_.push_back(folder_ + name);
+        if (!CopyFileA(source.c_str(), paths_.back().c_str(), FALSE)) return;
+    }
+    ok_ = count > 0;
+}
+
+ModuleCopies::~ModuleCopies() {
+    for (const std::string& path : paths_) DeleteFileA(path.c_str());
+    if (!folder_.empty()) RemoveDirectoryA(folder_.c_str());
+}
+
+}  // namespace bench

@@ -1,0 +1,32 @@
+// The tool's work written by hand in one process with the platform's calls,
+// the baselines of the tool cases: the same registry reads, each distinct
+// module loaded once, the same text made (and dropped).
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <string>
+
+namespace bench {
+
+// What doctor checks of each component: its values, its two object maps,
+// whether its file exists, and, loading each module once, whether it
+// exports DllGetClassObject. Gives the number of problems found.
+std::size_t DoctorByHand();
+
+// The category's members with their friendly names, as table lines;
+// gives the number of characters made.
+std::size_t ListByHand(const std::string& category);
+
+// The effect category's members with friendly name, "Class Name" and "File".
+std::size_t EffectsByHand();
+
+// The vendor key's tree as JSON, one open per key.
+std::size_t ExportJsonByHand();
+
+// Every effect the effect manager lists, its filter made in this process by
+// one effect manager; gives the number made.
+std::size_t CreateEffectsByHand();
+
+}  // namespace bench
