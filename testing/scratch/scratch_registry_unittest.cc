@@ -35,22 +35,10 @@ SYSTEMTIME Now() {
     return time;
 }
 
-// The id of a process that has ended and is no longer open anywhere.
-DWORD EndedProcessId() {
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    char command[] = "cmd.exe /c exit";
-    if (!CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
-                        &process)) {
-        ADD_FAILURE() << "cmd.exe does not start: " << GetLastError();
-        return 0;
-    }
-    WaitForSingleObject(process.hProcess, INFINITE);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return process.dwProcessId;
-}
+// A process id that no process has: ids are handed out as small multiples of
+// four. (Starting a process just to let it end would add a process to every
+// run of the suites.)
+constexpr DWORD kNoSuchProcessId = 0x7FFFFFF0;
 
 TEST(ScratchRegistry, TheRunsKeyAndItsJournalledClassKeysGoWithIt) {
     std::string path;
@@ -94,7 +82,7 @@ TEST(ScratchRegistry, LeftoversOfEndedRunsAreSweptLiveOnesKept) {
         bool swept;
     };
     const Case cases[] = {
-        {"a run whose process ended", RunName(Now(), EndedProcessId()), true},
+        {"a run whose process has gone", RunName(Now(), kNoSuchProcessId), true},
         {"a live run", RunName(Now(), GetCurrentProcessId()), false},
         {"a key older than a day, its process id in use again", RunName(longAgo, GetCurrentProcessId()), true},
         {"a key of another form", "not a run " + GuidText(NewGuid()), false},
