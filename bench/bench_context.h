@@ -19,7 +19,7 @@ struct BenchContext {
     Report& report;
     qxtest::ScratchRegistry& isolation;
     // The installed tree's bin folder (Windows path), for the load case.
-    std::string installed_bin;
+    std::string installedBin;
 };
 
 }  // namespace bench

@@ -28,27 +28,27 @@ BenchServerRegistration::BenchServerRegistration(qxtest::ScratchRegistry& isolat
         error_ = "fxbench_server.dll not loaded";
         return;
     }
-    if (FAILED(CoCreateGuid(&class_id_))) {
+    if (FAILED(CoCreateGuid(&classId_))) {
         error_ = "no class identifier";
         return;
     }
-    if (QXRegisterServer(server_.get(), class_id_, "fxbench server", nullptr, nullptr, nullptr) != QXINTRFC_OK) {
+    if (QXRegisterServer(server_.get(), classId_, "fxbench server", nullptr, nullptr, nullptr) != QXINTRFC_OK) {
         error_ = "QXRegisterServer failed";
         return;
     }
     registered_ = true;
 
-    com_key_ = "CLSID\\" + GuidText(class_id_);
+    comKey_ = "CLSID\\" + GuidText(classId_);
     qx::UniqueHKey key;
-    if (isolation_.CreateRealClassesKey(com_key_ + "\\InprocServer32", key) != ERROR_SUCCESS ||
+    if (isolation_.CreateRealClassesKey(comKey_ + "\\InprocServer32", key) != ERROR_SUCCESS ||
         SetText(key.get(), nullptr, path) != ERROR_SUCCESS ||
         SetText(key.get(), "ThreadingModel", "Both") != ERROR_SUCCESS)
         error_ = "InprocServer32 not written";
 }
 
 BenchServerRegistration::~BenchServerRegistration() {
-    if (!com_key_.empty()) isolation_.DeleteRealClassesTree(com_key_);
-    if (registered_) QXUnregisterServer(class_id_, nullptr, nullptr, nullptr);
+    if (!comKey_.empty()) isolation_.DeleteRealClassesTree(comKey_);
+    if (registered_) QXUnregisterServer(classId_, nullptr, nullptr, nullptr);
 }
 
 }  // namespace bench

@@ -22,12 +22,12 @@ public:
 
     // Empty when all went well, else what failed.
     const std::string& error() const { return error_; }
-    const CLSID& class_id() const { return class_id_; }
+    const CLSID& classId() const { return classId_; }
 
 private:
     qxtest::ScratchRegistry& isolation_;
-    CLSID class_id_ = {};
-    std::string com_key_;
+    CLSID classId_ = {};
+    std::string comKey_;
     bool registered_ = false;
     qx::UniqueModule server_;
     std::string error_;

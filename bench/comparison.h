@@ -8,8 +8,8 @@
 namespace bench {
 
 struct Timing {
-    double ours_us = 0;  // median over rounds of the mean time per call
-    double baseline_us = 0;
+    double oursMicroseconds = 0;  // median over rounds of the mean time per call
+    double baselineMicroseconds = 0;
 };
 
 using Body = std::function<void()>;

@@ -61,11 +61,11 @@ DeviceEnumeratorCategory::DeviceEnumeratorCategory(qxtest::ScratchRegistry& isol
     const std::string text = GuidText(category);
     qx::UniqueHKey key;
     if (isolation_.CreateRealClassesKey("CLSID\\" + text + "\\Instance", key) != ERROR_SUCCESS) return;
-    category_text_ = text;
+    categoryText_ = text;
 }
 
 DeviceEnumeratorCategory::~DeviceEnumeratorCategory() {
-    if (ok()) isolation_.DeleteRealClassesTree("CLSID\\" + category_text_);
+    if (ok()) isolation_.DeleteRealClassesTree("CLSID\\" + categoryText_);
 }
 
 bool DeviceEnumeratorCategory::GrowTo(int count) {
@@ -74,7 +74,7 @@ bool DeviceEnumeratorCategory::GrowTo(int count) {
         const std::string filter = GuidText(EffectClassId(filters_));
         qx::UniqueHKey key;
         // Where a filter mapper puts a filter of a category, with the values it writes.
-        if (isolation_.CreateRealClassesKey("CLSID\\" + category_text_ + "\\Instance\\" + filter, key) !=
+        if (isolation_.CreateRealClassesKey("CLSID\\" + categoryText_ + "\\Instance\\" + filter, key) !=
                 ERROR_SUCCESS ||
             SetText(key.get(), "FriendlyName", EffectName(filters_)) != ERROR_SUCCESS ||
             SetText(key.get(), "CLSID", filter) != ERROR_SUCCESS)
@@ -88,7 +88,7 @@ double TimeListingInChild(const DeviceEnumeratorCategory& category) {
     DWORD length = GetModuleFileNameA(nullptr, self, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) return -1;
     std::string command = std::string("\"") + self + "\" " + kDeviceEnumeratorChildSwitch + " " +
-                          category.category_text() + " " + std::to_string(category.filters());
+                          category.categoryText() + " " + std::to_string(category.filters());
 
     SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
     qx::UniqueKernelHandle readEnd, writeEnd;

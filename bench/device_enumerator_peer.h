@@ -26,8 +26,8 @@ public:
     DeviceEnumeratorCategory(const DeviceEnumeratorCategory&) = delete;
     DeviceEnumeratorCategory& operator=(const DeviceEnumeratorCategory&) = delete;
 
-    bool ok() const { return !category_text_.empty(); }
-    const std::string& category_text() const { return category_text_; }
+    bool ok() const { return !categoryText_.empty(); }
+    const std::string& categoryText() const { return categoryText_; }
     int filters() const { return filters_; }
 
     // Registers filters until the category holds `count`, named as the
@@ -36,7 +36,7 @@ public:
 
 private:
     qxtest::ScratchRegistry& isolation_;
-    std::string category_text_;
+    std::string categoryText_;
     int filters_ = 0;
 };
 

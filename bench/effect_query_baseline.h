@@ -13,7 +13,7 @@ namespace bench {
 
 struct ListedEffect {
     std::string name;
-    CLSID class_id;
+    CLSID classId;
 };
 
 // False when the category cannot be read.

@@ -57,9 +57,9 @@ void Measure(BenchContext& context, const ScratchIniFile& file, const char* key,
     const Timing t = Compare(
         context.scale.Rounds(201), context.scale.Calls(20), [&] { readOurs(); }, [&] { readBaseline(); });
     if (limit > 0)
-        context.report.AddRatio(name, t.ours_us, t.baseline_us, limit);
+        context.report.AddRatio(name, t.oursMicroseconds, t.baselineMicroseconds, limit);
     else
-        context.report.AddInformational(name, t.ours_us, t.baseline_us, "none (4 reads by design)");
+        context.report.AddInformational(name, t.oursMicroseconds, t.baselineMicroseconds, "none (4 reads by design)");
 }
 
 }  // namespace

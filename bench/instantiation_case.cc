@@ -14,7 +14,7 @@ void RunInstantiationCase(BenchContext& context) {
     const char* name = "instantiation";
     BenchServerRegistration server(context.isolation);
     if (!server.error().empty()) return context.report.AddFailure(name, server.error());
-    const CLSID& id = server.class_id();
+    const CLSID& id = server.classId();
 
     auto createOurs = [&] {
         qx::ComPtr<IUnknown> object;
@@ -37,7 +37,7 @@ void RunInstantiationCase(BenchContext& context) {
     const Timing t = Compare(
         context.scale.Rounds(201), context.scale.Calls(20), [&] { createOurs(); }, [&] { createByCom(); },
         [] { QXFreeUnusedLibraries(); });
-    context.report.AddRatio(name, t.ours_us, t.baseline_us, 0.45);
+    context.report.AddRatio(name, t.oursMicroseconds, t.baselineMicroseconds, 0.45);
 }
 
 }  // namespace bench

@@ -36,7 +36,7 @@ double TimedLoad(const std::string& bin, const char* module) {
 }  // namespace
 
 void RunLoadCase(BenchContext& context) {
-    const std::string installed = context.installed_bin;
+    const std::string installed = context.installedBin;
     char self[MAX_PATH];
     const DWORD length = GetModuleFileNameA(nullptr, self, MAX_PATH);
     const std::string build = length > 0 && length < MAX_PATH ? Folder(std::string(self, length)) : ".";

@@ -67,7 +67,7 @@ SIZE_T CountPrivateBytes() {
 ProcessUsage MeasureProcessUsage() {
     ProcessUsage usage;
     usage.handles = CountOwnHandles();
-    usage.private_bytes = CountPrivateBytes();
+    usage.privateBytes = CountPrivateBytes();
     return usage;
 }
 

@@ -9,7 +9,7 @@ namespace bench {
 
 struct ProcessUsage {
     long handles = -1;  // -1 when the handle table could not be read
-    SIZE_T private_bytes = 0;
+    SIZE_T privateBytes = 0;
 };
 
 ProcessUsage MeasureProcessUsage();

@@ -47,7 +47,7 @@ void RunRegistryReadCase(BenchContext& context) {
 
     const Timing t = Compare(
         context.scale.Rounds(201), context.scale.Calls(50), [&] { readOurs(); }, [&] { readBaseline(); });
-    context.report.AddRatio(name, t.ours_us, t.baseline_us, 1.05);
+    context.report.AddRatio(name, t.oursMicroseconds, t.baselineMicroseconds, 1.05);
 }
 
 }  // namespace bench

@@ -18,15 +18,15 @@ std::string Format(const char* format, double value) {
 
 std::string FormatMicroseconds(double us) { return Format(us >= 100 ? "%.0f" : "%.2f", us); }
 
-void Report::AddRatio(const std::string& name, double ours_us, double baseline_us, double limit) {
-    const double ratio = baseline_us > 0 ? ours_us / baseline_us : 0;
-    Add(Row{name, FormatMicroseconds(ours_us), FormatMicroseconds(baseline_us), Format("%.3f", ratio),
-            Format("<= %.2f", limit), baseline_us > 0 && ratio <= limit});
+void Report::AddRatio(const std::string& name, double oursMicroseconds, double baselineMicroseconds, double limit) {
+    const double ratio = baselineMicroseconds > 0 ? oursMicroseconds / baselineMicroseconds : 0;
+    Add(Row{name, FormatMicroseconds(oursMicroseconds), FormatMicroseconds(baselineMicroseconds), Format("%.3f", ratio),
+            Format("<= %.2f", limit), baselineMicroseconds > 0 && ratio <= limit});
 }
 
-void Report::AddInformational(const std::string& name, double ours_us, double baseline_us, const std::string& why) {
-    const double ratio = baseline_us > 0 ? ours_us / baseline_us : 0;
-    Add(Row{name, FormatMicroseconds(ours_us), FormatMicroseconds(baseline_us), Format("%.3f", ratio), why, true});
+void Report::AddInformational(const std::string& name, double oursMicroseconds, double baselineMicroseconds, const std::string& why) {
+    const double ratio = baselineMicroseconds > 0 ? oursMicroseconds / baselineMicroseconds : 0;
+    Add(Row{name, FormatMicroseconds(oursMicroseconds), FormatMicroseconds(baselineMicroseconds), Format("%.3f", ratio), why, true});
 }
 
 void Report::AddFailure(const std::string& name, const std::string& why) {
@@ -41,8 +41,8 @@ void Report::Add(Row row) {
     const Row& last = rows_.back();
     // One line as each row arrives, so a long run shows progress.
     std::printf("  %s: ours %s us, baseline %s us, ratio %s, target %s, %s\n", last.name.c_str(),
-                last.ours_us.empty() ? "-" : last.ours_us.c_str(),
-                last.baseline_us.empty() ? "-" : last.baseline_us.c_str(),
+                last.oursMicroseconds.empty() ? "-" : last.oursMicroseconds.c_str(),
+                last.baselineMicroseconds.empty() ? "-" : last.baselineMicroseconds.c_str(),
                 last.ratio.empty() ? "-" : last.ratio.c_str(), last.target.c_str(), last.met ? "met" : "NOT met");
     std::fflush(stdout);
 }
@@ -56,7 +56,7 @@ void Report::PrintTable() const {
     std::size_t widths[6];
     for (int i = 0; i < 6; ++i) widths[i] = std::strlen(headers[i]);
     auto cells = [](const Row& row) {
-        return std::vector<std::string>{row.name,  row.ours_us, row.baseline_us,
+        return std::vector<std::string>{row.name,  row.oursMicroseconds, row.baselineMicroseconds,
                                         row.ratio, row.target,  row.met ? "yes" : "no"};
     };
     for (const Row& row : rows_) {
@@ -80,7 +80,7 @@ bool Report::WriteCsv(const std::string& path) const {
     std::ofstream file(path, std::ios::trunc | std::ios::binary);
     file << "case,ours_us,baseline_us,ratio,target,met\n";
     for (const Row& row : rows_)
-        file << row.name << ',' << row.ours_us << ',' << row.baseline_us << ',' << row.ratio << ',' << row.target << ','
+        file << row.name << ',' << row.oursMicroseconds << ',' << row.baselineMicroseconds << ',' << row.ratio << ',' << row.target << ','
              << (row.met ? "yes" : "no") << '\n';
     file.close();
     return !file.fail();

@@ -1,5 +1,5 @@
 // The benchmark's result rows: printed as a table and written as CSV
-// (case,ours_us,baseline_us,ratio,target,met).
+// (case,oursMicroseconds,baselineMicroseconds,ratio,target,met).
 #pragma once
 
 #include <string>
@@ -9,8 +9,8 @@ namespace bench {
 
 struct Row {
     std::string name;
-    std::string ours_us;  // empty where the row compares no times
-    std::string baseline_us;
+    std::string oursMicroseconds;  // empty where the row compares no times
+    std::string baselineMicroseconds;
     std::string ratio;
     std::string target;
     bool met = false;
@@ -19,9 +19,9 @@ struct Row {
 class Report {
 public:
     // A timed comparison: met when ours / baseline <= limit.
-    void AddRatio(const std::string& name, double ours_us, double baseline_us, double limit);
+    void AddRatio(const std::string& name, double oursMicroseconds, double baselineMicroseconds, double limit);
     // A timed comparison without a target of its own.
-    void AddInformational(const std::string& name, double ours_us, double baseline_us, const std::string& why);
+    void AddInformational(const std::string& name, double oursMicroseconds, double baselineMicroseconds, const std::string& why);
     // A case that could not be measured (its set-up or its calls failed).
     void AddFailure(const std::string& name, const std::string& why);
     void Add(Row row);

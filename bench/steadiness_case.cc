@@ -56,11 +56,11 @@ void Measure(BenchContext& context, const SteadyCall& steady) {
 
     char name[512];
     std::snprintf(name, sizeof name, "steady %s x%d: handles %ld->%ld; private %s->%s", steady.functions.c_str(), calls,
-                  before.handles, after.handles, Kilobytes(before.private_bytes).c_str(),
-                  Kilobytes(after.private_bytes).c_str());
+                  before.handles, after.handles, Kilobytes(before.privateBytes).c_str(),
+                  Kilobytes(after.privateBytes).c_str());
     Row row{name, FormatMicroseconds(perCall), "", "", "no growth", false};
     row.met = before.handles >= 0 && failures == 0 && after.handles == before.handles &&
-              after.private_bytes <= before.private_bytes;
+              after.privateBytes <= before.privateBytes;
     if (failures) row.target = "no growth (" + std::to_string(failures) + " calls failed)";
     context.report.Add(row);
 }

@@ -40,7 +40,7 @@ SteadyCalls::SteadyCalls(qxtest::ScratchRegistry& isolation) : server_(isolation
         return;
     }
     HMODULE serverModule = GetModuleHandleA("fxbench_server.dll");
-    const CLSID& component = server_.class_id();
+    const CLSID& component = server_.classId();
 
     // A value, a copy source with a subkey, a category of three components
     // that are also the effects, an object with a setting.
@@ -48,7 +48,7 @@ SteadyCalls::SteadyCalls(qxtest::ScratchRegistry& isolation) : server_(isolation
                     Ok(QXSetRegistryStringValueData(HKEY_LOCAL_MACHINE, kCopySource, "Name", "source")) &&
                     Ok(QXSetRegistryStringValueData(HKEY_LOCAL_MACHINE, "SOFTWARE\\QXBench\\Steady\\Source\\Child",
                                                     "Name", "child")) &&
-                    SUCCEEDED(CoCreateGuid(&scratch_component_));
+                    SUCCEEDED(CoCreateGuid(&scratchComponent_));
     for (GUID& member : members_)
         arranged = arranged && SUCCEEDED(CoCreateGuid(&member)) &&
                    Ok(QXRegisterServer(serverModule, member, "Steady member", kCategory, nullptr, nullptr)) &&
@@ -69,7 +69,7 @@ SteadyCalls::SteadyCalls(qxtest::ScratchRegistry& isolation) : server_(isolation
         return;
     }
     ini_ = std::string(folder) + tag + ".ini";
-    shared_name_ = tag;
+    sharedName_ = tag;
     if (!WritePrivateProfileStringA("Steady", "Rate", "44100", ini_.c_str())) error_ = "INI file not written";
 }
 
@@ -78,7 +78,7 @@ SteadyCalls::~SteadyCalls() {
 }
 
 std::vector<SteadyCall> SteadyCalls::Calls() {
-    const CLSID& component = server_.class_id();
+    const CLSID& component = server_.classId();
     HMODULE serverModule = GetModuleHandleA("fxbench_server.dll");
     const SelfRegistration registerServer = ModuleEntry("DllRegisterServer");
     const SelfRegistration unregisterServer = ModuleEntry("DllUnregisterServer");
@@ -113,15 +113,15 @@ std::vector<SteadyCall> SteadyCalls::Calls() {
          nullptr},
         {"QXRegisterServer + QXUnregisterServer",
          [=] {
-             return Ok(QXRegisterServer(serverModule, scratch_component_, "Scratch", kCategory, nullptr, nullptr)) &&
-                    Ok(QXUnregisterServer(scratch_component_, kCategory, nullptr, nullptr));
+             return Ok(QXRegisterServer(serverModule, scratchComponent_, "Scratch", kCategory, nullptr, nullptr)) &&
+                    Ok(QXUnregisterServer(scratchComponent_, kCategory, nullptr, nullptr));
          },
          nullptr},
         {"QXRegisterServerEx + QXUnregisterServer",
          [=] {
-             return Ok(QXRegisterServerEx(serverModule, scratch_component_, "Scratch", kCategory, nullptr, nullptr,
+             return Ok(QXRegisterServerEx(serverModule, scratchComponent_, "Scratch", kCategory, nullptr, nullptr,
                                           1)) &&
-                    Ok(QXUnregisterServer(scratch_component_, kCategory, nullptr, nullptr));
+                    Ok(QXUnregisterServer(scratchComponent_, kCategory, nullptr, nullptr));
          },
          nullptr},
         {"QXEnumComponents",
@@ -209,7 +209,7 @@ std::vector<SteadyCall> SteadyCalls::Calls() {
              CQXGlobalMemObj block;
              int existed = 0;
              unsigned long error = 0;
-             return block.Create(4096, shared_name_.c_str(), &existed, &error) && !existed &&
+             return block.Create(4096, sharedName_.c_str(), &existed, &error) && !existed &&
                     block.Destroy(&error) == 1;
          },
          nullptr},

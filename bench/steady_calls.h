@@ -40,10 +40,10 @@ private:
     EffectManagerHost manager_;
     GUID members_[3] = {};
     GUID object_ = {};
-    GUID scratch_component_ = {};
+    GUID scratchComponent_ = {};
     QXCLIENTID client_ = {"fxbench"};
     std::string ini_;
-    std::string shared_name_;
+    std::string sharedName_;
     char text_[1024] = {};
     DWORD needed_ = 0;
     std::string error_;

@@ -156,7 +156,7 @@ std::size_t CreateEffectsByHand() {
     std::vector<ListedEffect> effects;
     if (!host.ok() || !HandWrittenEffectQuery(effects)) return 0;
     std::size_t made = 0;
-    for (const ListedEffect& effect : effects) made += host.RequestFilter(effect.name, effect.class_id) ? 1 : 0;
+    for (const ListedEffect& effect : effects) made += host.RequestFilter(effect.name, effect.classId) ? 1 : 0;
     return made;
 }
 

@@ -158,9 +158,9 @@ void RunCreateCases(BenchContext& context) {
             qx::UniqueHKey key;
             char file[MAX_PATH] = "";
             DWORD size = sizeof file - 1;
-            RegGetValueA(HKEY_LOCAL_MACHINE, (kComponentRoot + GuidText(listed[i].class_id)).c_str(), "File",
+            RegGetValueA(HKEY_LOCAL_MACHINE, (kComponentRoot + GuidText(listed[i].classId)).c_str(), "File",
                          RRF_RT_REG_SZ, nullptr, file, &size);
-            requests.push_back(qxreg::CreateEffectRequest(listed[i].class_id, listed[i].name, file));
+            requests.push_back(qxreg::CreateEffectRequest(listed[i].classId, listed[i].name, file));
         }
     }
 

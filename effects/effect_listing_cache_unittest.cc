@@ -74,7 +74,7 @@ protected:
         ASSERT_EQ(exitCode, 0u) << command;
     }
     std::string Real(const std::string& path) const {
-        return "\"HKCU\\" + machine_scratch_path() + "\\" + path + "\"";
+        return "\"HKCU\\" + machineScratchPath() + "\\" + path + "\"";
     }
     void AddInOtherProcess(const GUID& id, const std::string& name) {
         RegInOtherProcess("add " + Real(kCategory + "\\" + GuidText(id)) + " /f");
@@ -145,7 +145,7 @@ TEST_F(KeptEffectListing, OverrideOfTheMachineKeyIsSeenAndUndone) {
     AddEffect(blur, "Blur");
     EXPECT_EQ(Query(), std::vector<std::string>{Listed(blur, "Blur")});
 
-    ASSERT_EQ(RegOverridePredefKey(HKEY_LOCAL_MACHINE, machine_scratch()), ERROR_SUCCESS);
+    ASSERT_EQ(RegOverridePredefKey(HKEY_LOCAL_MACHINE, machineScratch()), ERROR_SUCCESS);
     bool read = false;
     EXPECT_EQ(CountedQuery(read), here);
     EXPECT_TRUE(read);

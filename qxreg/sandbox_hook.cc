@@ -10,8 +10,8 @@ namespace qxreg {
 namespace {
 
 // Held for the life of the process: the overrides refer to them.
-qx::UniqueHKey g_machine;
-qx::UniqueHKey g_user;
+qx::UniqueHKey gMachine;
+qx::UniqueHKey gUser;
 
 }  // namespace
 
@@ -25,14 +25,14 @@ bool ApplySandboxFromEnvironment(std::string& error) {
     // Both are opened before either override, since the second open goes
     // through HKEY_CURRENT_USER too.
     const std::string machinePath = base + "\\HKLM", userPath = base + "\\HKCU";
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, machinePath.c_str(), 0, KEY_ALL_ACCESS, g_machine.put()) != ERROR_SUCCESS ||
-        RegOpenKeyExA(HKEY_CURRENT_USER, userPath.c_str(), 0, KEY_ALL_ACCESS, g_user.put()) != ERROR_SUCCESS) {
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, machinePath.c_str(), 0, KEY_ALL_ACCESS, gMachine.put()) != ERROR_SUCCESS ||
+        RegOpenKeyExA(HKEY_CURRENT_USER, userPath.c_str(), 0, KEY_ALL_ACCESS, gUser.put()) != ERROR_SUCCESS) {
         error = std::string(kSandboxVariable) + " names HKEY_CURRENT_USER\\" + base +
                 ", which lacks the subkeys HKLM and HKCU";
         return false;
     }
-    if (RegOverridePredefKey(HKEY_LOCAL_MACHINE, g_machine.get()) != ERROR_SUCCESS ||
-        RegOverridePredefKey(HKEY_CURRENT_USER, g_user.get()) != ERROR_SUCCESS) {
+    if (RegOverridePredefKey(HKEY_LOCAL_MACHINE, gMachine.get()) != ERROR_SUCCESS ||
+        RegOverridePredefKey(HKEY_CURRENT_USER, gUser.get()) != ERROR_SUCCESS) {
         error = std::string("cannot redirect the registry to ") + kSandboxVariable;
         return false;
     }

@@ -84,8 +84,8 @@ protected:
                ValueCount(HKEY_LOCAL_MACHINE, "") == 0 && ValueCount(HKEY_CURRENT_USER, "") == 0;
     }
     void ClearRegistry() {
-        RegDeleteTreeA(machine_scratch(), nullptr);
-        RegDeleteTreeA(user_scratch(), nullptr);
+        RegDeleteTreeA(machineScratch(), nullptr);
+        RegDeleteTreeA(userScratch(), nullptr);
     }
 
     const GUID id_ = NewGuid();

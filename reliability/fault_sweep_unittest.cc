@@ -83,8 +83,8 @@ public:
 
     // The arrangement below the component registry and the INI file, gone.
     void Reset() {
-        RegDeleteTreeA(machine_scratch(), nullptr);
-        RegDeleteTreeA(user_scratch(), nullptr);
+        RegDeleteTreeA(machineScratch(), nullptr);
+        RegDeleteTreeA(userScratch(), nullptr);
         DeleteFileA(ini_.c_str());
         dispatched_.clear();
     }

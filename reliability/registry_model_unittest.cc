@@ -171,7 +171,7 @@ class RegistryModel : public qxtest::RegistrySandbox, public ::testing::WithPara
 protected:
     enum Hive { kMachine, kUser };
     static HKEY Root(int hive) { return hive == kMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER; }
-    HKEY Scratch(int hive) const { return hive == kMachine ? machine_scratch() : user_scratch(); }
+    HKEY Scratch(int hive) const { return hive == kMachine ? machineScratch() : userScratch(); }
     static const char* HiveName(int hive) { return hive == kMachine ? "HKLM" : "HKCU"; }
 
     int Pick(int count) { return std::uniform_int_distribution<int>(0, count - 1)(random_); }

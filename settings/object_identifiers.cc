@@ -53,7 +53,8 @@ void MoveUserSettings(const ClassIdText& component, const char* mapPath, const c
     const LONG opened = RegOpenKeyExA(HKEY_CURRENT_USER, source.c_str(), 0, KEY_READ, settings.put());
     settings.reset();
     if (opened == ERROR_FILE_NOT_FOUND) {
-        DeleteRegistryValue(HKEY_CURRENT_USER, mapPath, objectName);
+        // Tidying only: there are no settings to move.
+        static_cast<void>(DeleteRegistryValue(HKEY_CURRENT_USER, mapPath, objectName));
         return;
     }
     if (CopyRegistryKeyTree(HKEY_CURRENT_USER, HKEY_CURRENT_USER, source.c_str(), destination.c_str()) !=

@@ -22,11 +22,11 @@ protected:
     void TearDown() override;
 
     // The real keys that stand in for the two hives (for raw inspection).
-    HKEY machine_scratch() const { return scratch_ ? scratch_->machine() : nullptr; }
-    HKEY user_scratch() const { return scratch_ ? scratch_->user() : nullptr; }
+    HKEY machineScratch() const { return scratch_ ? scratch_->machine() : nullptr; }
+    HKEY userScratch() const { return scratch_ ? scratch_->user() : nullptr; }
     // Where the stand-ins are below the real HKEY_CURRENT_USER, for another
     // process to reach them (JoinSandbox).
-    std::string machine_scratch_path() const { return scratch_ ? scratch_->machinePath() : std::string(); }
+    std::string machineScratchPath() const { return scratch_ ? scratch_->machinePath() : std::string(); }
     std::string user_scratch_path() const { return scratch_ ? scratch_->userPath() : std::string(); }
 
 private:
@@ -34,7 +34,7 @@ private:
 };
 
 // In a second process: redirects its HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER
-// to the scratch keys of another process's sandbox (its machine_scratch_path()
+// to the scratch keys of another process's sandbox (its machineScratchPath()
 // and user_scratch_path()), for the rest of the process's life. False when
 // they cannot be opened.
 bool JoinSandbox(const std::string& machinePath, const std::string& userPath);

@@ -11,22 +11,22 @@
 
 namespace {
 
-LONG g_objects = 0;
-LONG g_locks = 0;
+LONG gObjects = 0;
+LONG gLocks = 0;
 
 class BenchObject : public qxtest::ComObject<IUnknown> {
 public:
-    BenchObject() { InterlockedIncrement(&g_objects); }
+    BenchObject() { InterlockedIncrement(&gObjects); }
 
 private:
-    ~BenchObject() override { InterlockedDecrement(&g_objects); }
+    ~BenchObject() override { InterlockedDecrement(&gObjects); }
     bool Serves(REFIID) const override { return false; }
 };
 
 // One factory for the module's lifetime: its references do not count.
 class Factory : public qxtest::ClassFactory {
 public:
-    Factory() : ClassFactory(&g_locks) {}
+    Factory() : ClassFactory(&gLocks) {}
     ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
     ULONG STDMETHODCALLTYPE Release() override { return 1; }
 
@@ -37,12 +37,12 @@ private:
     }
 };
 
-Factory g_factory;
+Factory gFactory;
 
 }  // namespace
 
 extern "C" HRESULT WINAPI DllGetClassObject(REFCLSID, REFIID iid, void** out) {
-    return g_factory.QueryInterface(iid, out);
+    return gFactory.QueryInterface(iid, out);
 }
 
-extern "C" HRESULT WINAPI DllCanUnloadNow() { return g_objects == 0 && g_locks == 0 ? S_OK : S_FALSE; }
+extern "C" HRESULT WINAPI DllCanUnloadNow() { return gObjects == 0 && gLocks == 0 ? S_OK : S_FALSE; }

@@ -16,9 +16,9 @@ struct Stream {
     int console = -1;  // unknown until the first write
 };
 
-Stream g_out{stdout, STD_OUTPUT_HANDLE};
-Stream g_err{stderr, STD_ERROR_HANDLE};
-bool g_outputFailed = false;
+Stream gOut{stdout, STD_OUTPUT_HANDLE};
+Stream gErr{stderr, STD_ERROR_HANDLE};
+bool gOutputFailed = false;
 
 // The last defence: whatever reached here unescaped, no control character
 // but line feed and tab reaches the terminal.
@@ -51,24 +51,24 @@ void Write(Stream& stream, const std::string& utf8) {
         DWORD written = 0;
         if (!WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) &&
             stream.file == stdout)
-            g_outputFailed = true;
+            gOutputFailed = true;
         return;
     }
     if (std::fwrite(text.data(), 1, text.size(), stream.file) != text.size() && stream.file == stdout)
-        g_outputFailed = true;
+        gOutputFailed = true;
 }
 
 }  // namespace
 
-void Print(const std::string& ansi) { Write(g_out, Utf8FromAnsi(ansi)); }
+void Print(const std::string& ansi) { Write(gOut, Utf8FromAnsi(ansi)); }
 
-void PrintLine(const std::string& ansi) { Write(g_out, Utf8FromAnsi(ansi) + "\n"); }
+void PrintLine(const std::string& ansi) { Write(gOut, Utf8FromAnsi(ansi) + "\n"); }
 
-void PrintUtf8(const std::string& utf8) { Write(g_out, ValidUtf8(utf8)); }
+void PrintUtf8(const std::string& utf8) { Write(gOut, ValidUtf8(utf8)); }
 
 int FailWith(int status, const std::string& ansi) {
     std::fflush(stdout);
-    Write(g_err, "qxreg: " + Utf8FromAnsi(ansi) + "\n");
+    Write(gErr, "qxreg: " + Utf8FromAnsi(ansi) + "\n");
     return status;
 }
 
@@ -77,13 +77,13 @@ int Fail(const std::string& ansi) { return FailWith(kExitFailure, ansi); }
 int UsageError(const std::string& command, const std::string& ansi) {
     std::fflush(stdout);
     const std::string where = command.empty() ? "qxreg" : "qxreg " + command;
-    Write(g_err, Utf8FromAnsi(where + ": " + ansi + " (see " + where + " --help)\n"));
+    Write(gErr, Utf8FromAnsi(where + ": " + ansi + " (see " + where + " --help)\n"));
     return kExitUsage;
 }
 
 bool FinishOutput() {
     const bool flushed = std::fflush(stdout) == 0;
-    return flushed && !std::ferror(stdout) && !g_outputFailed;
+    return flushed && !std::ferror(stdout) && !gOutputFailed;
 }
 
 std::string CountOf(std::size_t count, const char* singular, const char* plural) {

@@ -33,7 +33,7 @@ private:
 };
 
 // Known to the framework while the module is loaded.
-ambrel::ObjectFactoryClass<CSampleEchoFilter> g_factory("CSampleEchoFilter", "Component", false, 0, 0,
+ambrel::ObjectFactoryClass<CSampleEchoFilter> gFactory("CSampleEchoFilter", "Component", false, 0, 0,
                                                         "Adds a 100 ms echo at half level",
                                                         "Sample effect of the Ambrel effect manager");
 

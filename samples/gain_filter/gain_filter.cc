@@ -29,7 +29,7 @@ private:
 };
 
 // Known to the framework from the module's load to its unload.
-ambrel::ObjectFactoryClass<CSampleGainFilter> g_factory("CSampleGainFilter", "Component", false, 0, 0,
+ambrel::ObjectFactoryClass<CSampleGainFilter> gFactory("CSampleGainFilter", "Component", false, 0, 0,
                                                         "Scales the signal by a constant gain",
                                                         "Sample effect of the Ambrel effect manager");
 

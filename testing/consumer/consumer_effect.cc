@@ -14,7 +14,7 @@ public:
     CConsumerEffectFilter() : ambrel::CComponent("CConsumerEffectFilter") {}
 };
 
-ambrel::ObjectFactoryClass<CConsumerEffectFilter> g_factory("CConsumerEffectFilter", "Component", false, 0, 0,
+ambrel::ObjectFactoryClass<CConsumerEffectFilter> gFactory("CConsumerEffectFilter", "Component", false, 0, 0,
                                                             "Does nothing", "Built against the installed package");
 
 }  // namespace

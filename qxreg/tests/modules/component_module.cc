@@ -4,11 +4,11 @@
 #include "qxreg/tests/modules/component_module.h"
 
 namespace {
-HMODULE g_self = nullptr;
+HMODULE gSelf = nullptr;
 }
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-    if (reason == DLL_PROCESS_ATTACH) g_self = instance;
+    if (reason == DLL_PROCESS_ATTACH) gSelf = instance;
     return TRUE;
 }
 
@@ -17,6 +17,6 @@ extern "C" __declspec(dllexport) HRESULT WINAPI DllGetClassObject(REFCLSID, REFI
     return CLASS_E_CLASSNOTAVAILABLE;
 }
 
-extern "C" __declspec(dllexport) HRESULT WINAPI DllRegisterServer() { return qxregtest::RegisterComponent(g_self); }
+extern "C" __declspec(dllexport) HRESULT WINAPI DllRegisterServer() { return qxregtest::RegisterComponent(gSelf); }
 
 extern "C" __declspec(dllexport) HRESULT WINAPI DllUnregisterServer() { return qxregtest::UnregisterComponent(); }
