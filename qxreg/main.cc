@@ -20,7 +20,7 @@ namespace {
 
 const Command* const kCommands[] = {
     &kEffectsCommand,   &kListCommand,        &kShowCommand,   &kRegisterCommand, &kUnregisterCommand,
-    &kRegserverCommand, &kUnregserverCommand, &kDoctorCommand, &kExportCommand,   &kImportCommand,
+    &kRegserverCommand, &kUnregserverCommand, &kDoctorCommand, &kCheckCommand,    &kExportCommand, &kImportCommand,
 };
 
 const Command* FindCommand(const std::string& name) {
@@ -46,13 +46,13 @@ void PrintToolHelp() {
     PrintLine("library are shown by name and number, as in QXINTRFC_NOT_FOUND (5).");
     PrintLine();
     PrintLine("\"qxreg help json\" describes the JSON that --json writes (effects, list,");
-    PrintLine("show, doctor, export) and import reads. \"qxreg --version\" gives the");
-    PrintLine("versions of qxreg and EffectManager.dll.");
+    PrintLine("show, doctor, check, export) and import reads. \"qxreg --version\" gives");
+    PrintLine("the versions of qxreg and EffectManager.dll.");
     PrintLine();
-    PrintLine("Exit status: 0 on success, 1 when the operation failed (or doctor found");
-    PrintLine("problems, or the output could not be written), 2 when the command line");
-    PrintLine("was not understood; regserver and unregserver say which stage failed");
-    PrintLine("with 3, 4 and 5 (see their --help). Errors go to stderr.");
+    PrintLine("Exit status: 0 on success, 1 when the operation failed (or doctor or");
+    PrintLine("check found problems, or the output could not be written), 2 when the");
+    PrintLine("command line was not understood; regserver and unregserver say which");
+    PrintLine("stage failed with 3, 4 and 5 (see their --help). Errors go to stderr.");
 }
 
 int Run(const std::vector<std::string>& words) {

@@ -24,5 +24,6 @@ extern const Command kUnregserverCommand;
 extern const Command kDoctorCommand;
 extern const Command kExportCommand;
 extern const Command kImportCommand;
+extern const Command kCheckCommand;
 
 }  // namespace qxreg

@@ -1,6 +1,7 @@
 #include "qxreg/worker/worker_loop.h"
 
 #include "common/unique_handle.h"
+#include "qxreg/diagnosis/conformance_check.h"
 #include "qxreg/diagnosis/effect_creation.h"
 #include "qxreg/diagnosis/module_probe.h"
 #include "qxreg/worker/worker_protocol.h"
@@ -40,6 +41,8 @@ public:
             loadCheck_.Run(request, reply);
         else if (job == kCreateEffectJob)
             creator_.Run(request, reply);
+        else if (job == kConformanceJob)
+            RunConformanceCheck(request, reply);
         else if (job == "ping")
             reply.Add({"pong"});
         else

@@ -23,6 +23,9 @@ public:
         Add({kAnswerLoaded});
         Send();
     }
+    // Sends what was added so far at once: a step about to run, so that a
+    // crash or hang in it is known to be that step's.
+    void Flush() { Send(); }
     // Adds the end of the answer and sends it; false when the pipe is gone.
     bool End() {
         Add({kAnswerEnd});

@@ -1,0 +1,150 @@
+// qxreg check: a conformance check for module authors. The module's whole
+// life runs in a worker process of its own against a scratch registry, so a
+// module that crashes or hangs costs the check, never the tool, and the
+// machine's records are never touched.
+#include "qxreg/commands/command.h"
+#include "qxreg/diagnosis/conformance_check.h"
+#include "qxreg/output/console.h"
+#include "qxreg/output/json_writer.h"
+#include "qxreg/output/shown_text.h"
+#include "qxreg/output/text_encoding.h"
+#include "qxreg/registry/module_path.h"
+#include "qxreg/worker/child_timeout.h"
+
+#include <windows.h>
+
+namespace qxreg {
+namespace {
+
+// The whole check is one request; it loads and registers the module twice.
+constexpr DWORD kDefaultCheckSeconds = 60;
+
+void WriteJson(const std::string& module, const ConformanceReport& report) {
+    JsonWriter json;
+    json.BeginObject();
+    json.FieldUnsigned("version", 1);
+    json.Field("command", "check");
+    json.Field("module", Utf8FromAnsi(module));
+    json.Key("findings").BeginArray();
+    for (const Finding& finding : report.findings) {
+        json.BeginObject(JsonWriter::kOneLine);
+        json.Field("code", finding.code);
+        json.FieldOrNull("component", finding.component.empty() ? nullptr : &finding.component);
+        json.Field("subject", Utf8FromAnsi(finding.subject));
+        json.Field("problem", Utf8FromAnsi(finding.problem));
+        json.Field("remedy", Utf8FromAnsi(finding.remedy));
+        json.EndObject();
+    }
+    json.EndArray();
+    json.Key("steps").BeginArray();
+    for (const ConformanceStep& step : report.steps) {
+        json.BeginObject(JsonWriter::kOneLine);
+        json.Field("step", Utf8FromAnsi(step.step));
+        json.Key("notes").BeginArray();
+        for (const std::string& note : step.notes) json.String(Utf8FromAnsi(note));
+        json.EndArray();
+        json.EndObject();
+    }
+    json.EndArray();
+    json.Key("summary").BeginObject(JsonWriter::kOneLine);
+    json.FieldUnsigned("problems", report.findings.size());
+    json.FieldBool("completed", report.completed);
+    json.EndObject();
+    json.EndObject();
+    json.Finish();
+}
+
+void PrintReport(const std::string& module, const ConformanceReport& report) {
+    PrintLine("Checking " + ShownText(module));
+    for (const ConformanceStep& step : report.steps) {
+        PrintLine("  " + ShownText(step.step));
+        for (const std::string& note : step.notes) PrintLine("    " + ShownText(note));
+    }
+    for (const Finding& finding : report.findings) {
+        PrintLine();
+        PrintLine(ShownText(finding.subject) + " [" + finding.code + "]");
+        PrintLine("  problem:    " + ShownText(finding.problem));
+        PrintLine("  what to do: " + ShownText(finding.remedy));
+    }
+    PrintLine();
+    if (report.findings.empty())
+        PrintLine("No problems found: the module passes.");
+    else
+        PrintLine(CountOf(report.findings.size(), "problem", "problems") + " found.");
+}
+
+int RunCheck(const Arguments& arguments) {
+    DWORD seconds = kDefaultCheckSeconds;
+    std::string error;
+    if (arguments.Has("--timeout") && !ChildTimeout(arguments, seconds, error)) return UsageError("check", error);
+    const std::string& given = arguments.positional()[0];
+    char full[MAX_PATH];
+    const DWORD length = GetFullPathNameA(given.c_str(), MAX_PATH, full, nullptr);
+    if (length == 0 || length >= MAX_PATH) return Fail("cannot make a full path of \"" + given + "\"");
+    const std::string module(full);
+    if (!FileExists(module)) return Fail("no module \"" + module + "\"");
+
+    const std::string scratch = NewCheckScratchName();
+    ConformanceReport report;
+    {
+        // A worker of its own: it redirects its registry for good.
+        WorkerClient worker(seconds);
+        report = InterpretConformance(worker.Ask(ConformanceRequest(module, scratch)));
+    }
+    // Gone already unless the worker crashed or hung.
+    RemoveCheckScratch(scratch);
+    for (Finding& finding : report.findings)
+        if (finding.subject.empty()) finding.subject = module;
+
+    if (arguments.Has("--json"))
+        WriteJson(module, report);
+    else
+        PrintReport(module, report);
+    return report.findings.empty() ? kExitOk : kExitFailure;
+}
+
+}  // namespace
+
+const Command kCheckCommand = {
+    "check",
+    "prove that an effect module installs, works and uninstalls cleanly",
+    "usage: qxreg check MODULE [--timeout SECONDS] [--json]\n"
+    "\n"
+    "A conformance check for module authors. In a registry of its own (the\n"
+    "machine's records are never read or changed) and in a worker process of\n"
+    "its own, it takes MODULE through its life on a machine:\n"
+    "  1. loads it and looks up DllRegisterServer and DllUnregisterServer by\n"
+    "     their plain names (a module exporting only DllRegisterServer@0 is\n"
+    "     told how to link it);\n"
+    "  2. runs DllRegisterServer and checks what it wrote: each component key\n"
+    "     with a friendly name and a \"File\" that leads to MODULE, \"Class Name\"\n"
+    "     of a framework filter naming a class the module makes known, the\n"
+    "     category entries (at least one effect in CATEGORY_Effect), a\n"
+    "     registration count of 1, and nothing else changed;\n"
+    "  3. makes every effect it registered and releases it: a framework filter\n"
+    "     through the effect manager, as a host asks for it; an effect made\n"
+    "     through COM (no \"Class Name\") through the module's own\n"
+    "     DllGetClassObject, after checking that its InprocServer32 names\n"
+    "     MODULE (COM itself would read the machine's class registrations);\n"
+    "  4. asks DllCanUnloadNow, when it is exported, for S_OK; frees the\n"
+    "     module and checks that it is unloaded;\n"
+    "  5. loads it and runs DllRegisterServer again: nothing may change, but\n"
+    "     for a counted registration (QXRegisterServerEx), whose counts each\n"
+    "     go up by one;\n"
+    "  6. runs DllUnregisterServer (twice after a counted registration, the\n"
+    "     first of which must only lower the counts) and checks that all it\n"
+    "     registered is gone and nothing else changed.\n"
+    "Each problem is printed with a stable code, what is wrong and what to do.\n"
+    "A crash or hang is reported with the step it happened in.\n"
+    "\n"
+    "  --timeout   seconds the whole check may take before it counts as hung\n"
+    "              (default 60).\n"
+    "  --json      the findings as one JSON document (see \"qxreg help json\").\n"
+    "\n"
+    "Exit status: 0 when the module passes, 1 when anything was found (or the\n"
+    "module does not exist), 2 when the command line was not understood.\n",
+    {1, 1, "MODULE", {{"--timeout", true}, {"--json", false}}},
+    RunCheck,
+};
+
+}  // namespace qxreg

@@ -1,0 +1,48 @@
+// The tool's side of qxreg check: the request, and the worker's answer as
+// findings, a crash or hang included.
+#include "qxreg/diagnosis/conformance_check.h"
+#include "qxreg/diagnosis/conformance_lines.h"
+
+namespace qxreg {
+
+WorkerLine ConformanceRequest(const std::string& module, const std::string& scratchName) {
+    return {kConformanceJob, module, scratchName};
+}
+
+ConformanceReport InterpretConformance(const WorkerAnswer& answer) {
+    ConformanceReport report;
+    std::string step = "starting the check";
+    for (const WorkerLine& line : answer.lines) {
+        if (line[0] == kLineStep && line.size() > 1) {
+            step = line[1];
+            report.steps.push_back({step, {}});
+        } else if (line[0] == kLineNote && line.size() > 1 && !report.steps.empty()) {
+            report.steps.back().notes.push_back(line[1]);
+        } else if (line[0] == kLineFinding && line.size() == 6) {
+            report.findings.push_back(Finding{line[2], line[3], line[4], line[1], line[5]});
+        } else if (line[0] == kLineDone) {
+            report.completed = true;
+        } else if (line[0] == kAnswerError) {
+            report.findings.push_back(Finding{std::string(), "the check failed: " + (line.size() > 1 ? line[1] : std::string()),
+                                              "run qxreg check again", "check-failed", std::string()});
+        }
+    }
+    const char* remedy = "find out why in a debugger: the module must not crash or hang in any of these steps";
+    switch (answer.outcome) {
+        case WorkerAnswer::kAnswered: break;
+        case WorkerAnswer::kCrashed:
+            report.findings.push_back(
+                Finding{std::string(), step + " crashed (" + answer.detail + ")", remedy, "check-crashed", std::string()});
+            break;
+        case WorkerAnswer::kHung:
+            report.findings.push_back(
+                Finding{std::string(), step + " hung (" + answer.detail + ")", remedy, "check-hung", std::string()});
+            break;
+        default:
+            report.findings.push_back(Finding{std::string(), "the check could not run: " + answer.detail,
+                                              "run qxreg check again", "check-failed", std::string()});
+    }
+    return report;
+}
+
+}  // namespace qxreg

@@ -1,0 +1,144 @@
+// qxreg check: well-made modules pass, each broken one fails with the
+// finding that names its fault, and none of them touches the registry the
+// tool was given.
+#include "qxreg/output/json_document.h"
+#include "qxreg/tests/tool_fixture.h"
+#include "testing/registry_sandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace qxregtest {
+namespace {
+
+using qxtest::KeyExists;
+
+class QxregCheck : public QxregTool {
+protected:
+    // The tool's own hives hold nothing of any check once it has ended.
+    void ExpectRegistryUntouched(const ToolRun& run) {
+        EXPECT_FALSE(KeyExists(machine(), kVendorKey)) << run;
+        EXPECT_FALSE(KeyExists(machine(), "SOFTWARE\\Classes\\CLSID\\{3C5E8A10-7B2D-4E6F-9A41-D2C3B4A59687}")) << run;
+        EXPECT_FALSE(KeyExists(user(), kVendorKey)) << run;
+        EXPECT_FALSE(KeyExists(user(), "SOFTWARE\\qxreg check")) << "the scratch registry is removed\n" << run;
+    }
+
+    struct JsonCheck {
+        std::multiset<std::string> codes;
+        std::string text;  // every problem and remedy, for looking into
+        bool completed = false;
+    };
+    JsonCheck ParseCheck(const ToolRun& run) {
+        JsonCheck result;
+        qxreg::JsonNode root;
+        std::string error;
+        EXPECT_TRUE(qxreg::ParseJson(run.out, root, error)) << error << "\n" << run;
+        if (root.kind != qxreg::JsonNode::kObject) return result;
+        EXPECT_EQ(root.Member("command")->text, "check");
+        for (const qxreg::JsonNode& finding : root.Member("findings")->items) {
+            result.codes.insert(finding.Member("code")->text);
+            result.text += finding.Member("problem")->text + "\n  " + finding.Member("remedy")->text + "\n";
+        }
+        EXPECT_EQ(root.Member("summary")->Member("problems")->text, std::to_string(result.codes.size()));
+        result.completed = root.Member("summary")->Member("completed")->boolean;
+        return result;
+    }
+};
+
+TEST_F(QxregCheck, WellMadeModulesPass) {
+    for (const char* module : {"SampleGainFilter.dll", "SampleEchoFilter.dll", "qxreg_check_counted.dll"}) {
+        SCOPED_TRACE(module);
+        ToolRun run = Run({"check", BinFile(module)});
+        EXPECT_EQ(run.exitCode, 0u) << run;
+        EXPECT_NE(run.out.find("No problems found"), std::string::npos) << run;
+        EXPECT_NE(run.out.find(": made framework filter C"), std::string::npos) << run;
+        EXPECT_NE(run.out.find("removed everything DllRegisterServer wrote, and nothing else"), std::string::npos) << run;
+        ExpectRegistryUntouched(run);
+    }
+    // The counted one was recognised as such, not merely let through.
+    ToolRun counted = Run({"check", BinFile("qxreg_check_counted.dll")});
+    EXPECT_NE(counted.out.find("a counted registration"), std::string::npos) << counted;
+}
+
+TEST_F(QxregCheck, BrokenModulesFailWithTheFindingOfTheirFault) {
+    const struct {
+        const char* module;
+        const char* code;
+        const char* saying;  // in a problem or remedy
+    } cases[] = {
+        {"qxreg_check_leaves_keys.dll", "left-behind",
+         "Category\\CATEGORY_Effect\\{3C5E8A10-7B2D-4E6F-9A41-D2C3B4A59687}"},
+        {"qxreg_check_wrong_file.dll", "file-wrong", "qxreg.exe"},
+        {"qxreg_check_throwing.dll", "effect-constructor-threw", "the filter's device is missing"},
+        {"qxreg_decorated.dll", "entry-point-decorated", "-Wl,--kill-at"},
+        {"qxreg_check_counted_twice.dll", "count-unbalanced", "\"RefCount\" at 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.module);
+        ToolRun run = Run({"check", BinFile(c.module), "--json"});
+        EXPECT_EQ(run.exitCode, 1u) << run;
+        JsonCheck check = ParseCheck(run);
+        EXPECT_GE(check.codes.count(c.code), 1u) << run;
+        EXPECT_NE(check.text.find(c.saying), std::string::npos) << run;
+        ExpectRegistryUntouched(run);
+    }
+}
+
+TEST_F(QxregCheck, EachFaultIsFoundAloneInAModuleThatIsOtherwiseRight) {
+    // What one fault brings along, and no more: the throwing module is
+    // registered and removed cleanly; the one with the wrong "File" is made,
+    // as the effect manager finds its class in the loaded module.
+    ToolRun throwing = Run({"check", BinFile("qxreg_check_throwing.dll"), "--json"});
+    EXPECT_EQ(ParseCheck(throwing).codes, std::multiset<std::string>{"effect-constructor-threw"}) << throwing;
+    ToolRun leaves = Run({"check", BinFile("qxreg_check_leaves_keys.dll"), "--json"});
+    EXPECT_EQ(ParseCheck(leaves).codes, std::multiset<std::string>{"left-behind"}) << leaves;
+}
+
+TEST_F(QxregCheck, AModuleThatCrashesOrHangsCostsTheCheckNotTheTool) {
+    const struct {
+        const char* module;
+        const char* loadFault;  // QXREG_TEST_LOAD_FAULT
+        const char* code;
+        const char* saying;
+    } cases[] = {
+        {"qxreg_check_crashing.dll", "", "check-crashed",
+         "creating the effect {3C5E8A10-7B2D-4E6F-9A41-D2C3B4A59687} \"Checked Effect\" crashed (access violation"},
+        {"qxreg_misbehaving_load.dll", "hang", "check-hung", "loading the module hung (no answer within 2 s"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.module);
+        ASSERT_TRUE(SetEnvironmentVariableA("QXREG_TEST_LOAD_FAULT", c.loadFault));
+        ToolRun run = Run({"check", BinFile(c.module), "--json", "--timeout", "2"});
+        SetEnvironmentVariableA("QXREG_TEST_LOAD_FAULT", nullptr);
+        EXPECT_EQ(run.exitCode, 1u) << run;
+        JsonCheck check = ParseCheck(run);
+        EXPECT_EQ(check.codes, std::multiset<std::string>{c.code}) << run;
+        EXPECT_NE(check.text.find(c.saying), std::string::npos) << run;
+        EXPECT_FALSE(check.completed) << run;
+        // The worker did not get to remove its scratch registry; the tool did.
+        ExpectRegistryUntouched(run);
+    }
+}
+
+TEST_F(QxregCheck, TheMachinesRecordsAreNeitherReadNorChanged) {
+    // A record of the same effect already on the machine: the check neither
+    // sees it (it would make the second registration look like a change)
+    // nor removes it.
+    const std::string id = "{3C5E8A10-7B2D-4E6F-9A41-D2C3B4A59687}";
+    AddEffect("Installed Before", "CCheckedFilter", "Z:\\elsewhere\\checked.dll", id);
+    ToolRun run = Run({"check", BinFile("qxreg_check_counted.dll")});
+    EXPECT_EQ(run.exitCode, 0u) << run;
+    EXPECT_TRUE(KeyExists(machine(), ComponentKey(id))) << run;
+    EXPECT_EQ(qxtest::ReadString(machine(), ComponentKey(id), "File").value_or(""), "Z:\\elsewhere\\checked.dll") << run;
+}
+
+TEST_F(QxregCheck, AMissingModuleIsAFailureNotAFinding) {
+    ToolRun run = Run({"check", "Z:\\no\\such\\module.dll"});
+    EXPECT_EQ(run.exitCode, 1u) << run;
+    EXPECT_NE(run.err.find("no module \"Z:\\no\\such\\module.dll\""), std::string::npos) << run;
+    EXPECT_EQ(Run({"check"}).exitCode, 2u);
+}
+
+}  // namespace
+}  // namespace qxregtest

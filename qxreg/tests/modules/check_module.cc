@@ -1,0 +1,63 @@
+// An effect module that gets one thing wrong, chosen by CHECK_MODULE_FAULT,
+// for qxreg check to find; "counted" gets nothing wrong but registers with a
+// count, which the check must accept.
+#include <EffectManager.h>
+#include <EffectModule.h>
+
+#include <cstring>
+#include <stdexcept>
+
+#ifndef CHECK_MODULE_FAULT
+#error "CHECK_MODULE_FAULT names what the module gets wrong"
+#endif
+
+namespace {
+
+// {3C5E8A10-7B2D-4E6F-9A41-D2C3B4A59687}
+const CLSID kEffect = {0x3C5E8A10, 0x7B2D, 0x4E6F, {0x9A, 0x41, 0xD2, 0xC3, 0xB4, 0xA5, 0x96, 0x87}};
+
+bool Is(const char* fault) { return std::strcmp(CHECK_MODULE_FAULT, fault) == 0; }
+
+class CCheckedFilter : public ambrel::CFilter {
+public:
+    CCheckedFilter() : ambrel::CComponent("CCheckedFilter") {
+        if (Is("throwing")) throw std::runtime_error("the filter's device is missing");
+        if (Is("crashing")) {
+            volatile int* nowhere = nullptr;
+            *nowhere = 1;
+        }
+    }
+};
+
+ambrel::ObjectFactoryClass<CCheckedFilter> g_factory("CCheckedFilter", "Component", false, 0, 0, "A filter for qxreg check", "");
+
+QXINTRFCRESULT WriteClassName() {
+    char keyPath[1024];
+    DWORD needed = 0;
+    QXINTRFCRESULT result = QXQueryRegistrySubKeyNameForComponent(kEffect, keyPath, sizeof keyPath, &needed);
+    return result == QXINTRFC_OK ? QXSetRegistryStringValueData(HKEY_LOCAL_MACHINE, keyPath, "Class Name", "CCheckedFilter")
+                                 : result;
+}
+
+}  // namespace
+
+STDAPI DllRegisterServer() {
+    // The host's handle instead of the module's own: "File" names the host.
+    if (Is("wrong-file"))
+        return effectmanager::RegisterFrameworkEffect(kEffect, "Checked Effect", "CCheckedFilter", GetModuleHandleA(nullptr));
+    if (Is("counted") || Is("counted-twice")) {
+        QXINTRFCRESULT result = QXRegisterServerEx(effectmanager::ThisModule(), kEffect, "Checked Effect",
+                                                   effectmanager::kEffectCategory, nullptr, nullptr, 1);
+        if (result == QXINTRFC_OK && Is("counted-twice"))
+            result = QXRegisterServerEx(effectmanager::ThisModule(), kEffect, "Checked Effect",
+                                        effectmanager::kEffectCategory, nullptr, nullptr, 1);
+        return result == QXINTRFC_OK ? WriteClassName() : result;
+    }
+    return effectmanager::RegisterFrameworkEffect(kEffect, "Checked Effect", "CCheckedFilter");
+}
+
+STDAPI DllUnregisterServer() {
+    // Without the category: its entry stays behind.
+    if (Is("leaves-keys")) return QXUnregisterServer(kEffect, nullptr, nullptr, nullptr);
+    return effectmanager::UnregisterEffect(kEffect);
+}
