@@ -36,14 +36,22 @@ protected:
         EXPECT_TRUE(qxreg::ParseJson(run.out, root, error)) << error << "\n" << run;
         if (root.kind != qxreg::JsonNode::kObject) return result;
         EXPECT_EQ(root.Member("command")->text, "check");
+        if (schema_.empty()) schema_ = Run({"help", "json"}).out;
         for (const qxreg::JsonNode& finding : root.Member("findings")->items) {
-            result.codes.insert(finding.Member("code")->text);
+            const std::string& code = finding.Member("code")->text;
+            EXPECT_TRUE(schema_.find(" " + code + ",") != std::string::npos ||
+                        schema_.find(" " + code + ".") != std::string::npos)
+                << code << " is not in qxreg help json";
+            result.codes.insert(code);
             result.text += finding.Member("problem")->text + "\n  " + finding.Member("remedy")->text + "\n";
         }
         EXPECT_EQ(root.Member("summary")->Member("problems")->text, std::to_string(result.codes.size()));
         result.completed = root.Member("summary")->Member("completed")->boolean;
         return result;
     }
+
+private:
+    std::string schema_;
 };
 
 TEST_F(QxregCheck, WellMadeModulesPass) {
