@@ -29,7 +29,7 @@ public:
     }
 };
 
-ambrel::ObjectFactoryClass<CCheckedFilter> g_factory("CCheckedFilter", "Component", false, 0, 0, "A filter for qxreg check", "");
+ambrel::ObjectFactoryClass<CCheckedFilter> gFactory("CCheckedFilter", "Component", false, 0, 0, "A filter for qxreg check", "");
 
 QXINTRFCRESULT WriteClassName() {
     char keyPath[1024];
