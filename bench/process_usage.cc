@@ -1,50 +1,31 @@
 #include "bench/process_usage.h"
 
-#include <algorithm>
-#include <vector>
-
 namespace bench {
 namespace {
 
-// The layout of SystemHandleInformation (class 16).
-struct HandleEntry {
-    ULONG owner_pid;
-    BYTE object_type;
-    BYTE flags;
-    USHORT value;
-    PVOID object;
-    ACCESS_MASK access;
-};
-struct HandleTable {
-    ULONG count;
-    HandleEntry entries[1];
-};
+// Handle values are multiples of 4 from 4 up, and the system gives a new
+// handle the lowest free slot, so the open ones sit at the bottom of the
+// table; a run this long of free slots is past its end in a process of the
+// bench's size.
+constexpr int kFreeSlotsPastTheEnd = 1024;
 
-using QuerySystemInformation = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
-constexpr ULONG kSystemHandleInformation = 16;
-constexpr LONG kInfoLengthMismatch = static_cast<LONG>(0xC0000004);
-
+// Counted slot by slot in the own table. Not through the system's handle
+// listing (NtQuerySystemInformation class 16): Wine's server walks past the
+// end of the table of a process that has no handle yet (one just started)
+// and crashes, which leaves every process of the prefix waiting on it.
 long CountOwnHandles() {
-    static const auto query = reinterpret_cast<QuerySystemInformation>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
-    if (!query) return -1;
-    // Kept between calls, so that counting does not itself change the bytes counted.
-    static std::vector<BYTE> buffer(1 << 16);
-    for (;;) {
-        ULONG returned = 0;
-        LONG status = query(kSystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &returned);
-        if (status == kInfoLengthMismatch) {
-            buffer.resize(std::max<std::size_t>(buffer.size() * 2, returned + 4096));
-            continue;
+    long open = 0;
+    int freeRun = 0;
+    for (ULONG_PTR value = 4; freeRun < kFreeSlotsPastTheEnd; value += 4) {
+        DWORD flags = 0;
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
+            ++open;
+            freeRun = 0;
+        } else {
+            ++freeRun;
         }
-        if (status < 0) return -1;
-        const auto* table = reinterpret_cast<const HandleTable*>(buffer.data());
-        const DWORD self = GetCurrentProcessId();
-        long own = 0;
-        for (ULONG i = 0; i < table->count; ++i)
-            if (table->entries[i].owner_pid == self) ++own;
-        return own;
     }
+    return open;
 }
 
 // Committed private memory, region by region: what Windows reports as

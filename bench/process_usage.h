@@ -1,6 +1,6 @@
 // What the process holds: open handles and private bytes. GetProcessHandleCount
-// reports 0 under Wine, so handles are counted from the system's handle table
-// (NtQuerySystemInformation class 16), the entries owned by this process.
+// reports 0 under Wine, so handles are counted by asking the process's own
+// table about each slot.
 #pragma once
 
 #include <windows.h>
@@ -8,7 +8,7 @@
 namespace bench {
 
 struct ProcessUsage {
-    long handles = -1;  // -1 when the handle table could not be read
+    long handles = 0;
     SIZE_T privateBytes = 0;
 };
 

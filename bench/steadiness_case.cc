@@ -59,7 +59,7 @@ void Measure(BenchContext& context, const SteadyCall& steady) {
                   before.handles, after.handles, Kilobytes(before.privateBytes).c_str(),
                   Kilobytes(after.privateBytes).c_str());
     Row row{name, FormatMicroseconds(perCall), "", "", "no growth", false};
-    row.met = before.handles >= 0 && failures == 0 && after.handles == before.handles &&
+    row.met = failures == 0 && after.handles == before.handles &&
               after.privateBytes <= before.privateBytes;
     if (failures) row.target = "no growth (" + std::to_string(failures) + " calls failed)";
     context.report.Add(row);
