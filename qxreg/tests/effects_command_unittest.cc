@@ -1,6 +1,9 @@
 // effects and effects --create: the effect manager's list, and each effect's
 // filter made in a process of its own, whatever its module does.
+#include "qxreg/output/json_document.h"
+#include "qxreg/registry/class_id.h"
 #include "qxreg/tests/tool_fixture.h"
+#include "qxreg/worker/effect_host.h"
 #include "qxreg/tests/tool_output.h"
 #include "testing/registry_sandbox.h"
 
@@ -36,6 +39,51 @@ TEST_F(QxregEffects, ListsWhatTheEffectManagerReportsAndHowEachIsMade) {
     EXPECT_EQ(rows[noFile], "framework class CTestFilterA from (no \"File\")") << run;
     EXPECT_NE(run.out.find("\nAlpha "), std::string::npos) << run;
     EXPECT_NE(run.out.find("\nNull Renderer "), std::string::npos) << run;
+}
+
+// The tool reads the effect category itself, one open of each key: its list
+// must be the one the effect manager's own query gives, whatever the values hold.
+TEST_F(QxregEffects, ListsExactlyWhatTheEffectManagersQueryGives) {
+    const std::string plain = AddEffect("Plain", "CTestFilterA", BinFile("qxtest_filter_a.dll"));
+    AddEffect(std::string(255, 'n'));
+    AddEffect(std::string(256, 'o'));  // longer than the query reads: no name
+    const std::string dword = AddEffect("Replaced");
+    qxtest::WriteDword(machine(), ComponentKey(dword), nullptr, 7);
+    const std::string expand = AddEffect("Expandable");
+    qxtest::WriteRaw(machine(), ComponentKey(expand), "Class Name", REG_EXPAND_SZ, "CTestFilterA", 13);
+    const std::string entryOnly = qxtest::GuidText(qxtest::NewGuid());
+    WriteString(machine(), CategoryEntry("CATEGORY_Effect", entryOnly), nullptr, "x");
+
+    ToolRun run = Run({"effects", "--json"});
+    ASSERT_EQ(run.exitCode, 0u) << run;
+    qxreg::JsonNode root;
+    std::string error;
+    ASSERT_TRUE(qxreg::ParseJson(run.out, root, error)) << error << "\n" << run;
+    const qxreg::JsonNode* listed = root.Member("effects");
+    ASSERT_NE(listed, nullptr) << run;
+
+    // The effect manager's answer, asked in this process over the same hives.
+    std::vector<qxreg::InstalledEffect> expected;
+    ASSERT_EQ(RegOverridePredefKey(HKEY_LOCAL_MACHINE, machine()), ERROR_SUCCESS);
+    ASSERT_EQ(RegOverridePredefKey(HKEY_CURRENT_USER, user()), ERROR_SUCCESS);
+    {
+        qxreg::EffectHost host;
+        EXPECT_TRUE(host.QueryEffects(expected)) << host.error();
+    }
+    RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
+    RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
+
+    ASSERT_EQ(listed->items.size(), expected.size()) << run;
+    ASSERT_EQ(expected.size(), 6u);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const qxreg::JsonNode& row = listed->items[i];
+        EXPECT_EQ(row.Member("class_id")->text, qxreg::FormatClassId(expected[i].classId)) << i;
+        const qxreg::JsonNode* name = row.Member("friendly_name");
+        EXPECT_EQ(name->kind == qxreg::JsonNode::kNull ? std::string() : name->text, expected[i].name) << i;
+        // Only a REG_SZ "Class Name" makes a framework filter; the REG_EXPAND_SZ one does not.
+        const bool framework = qxreg::FormatClassId(expected[i].classId) == plain;
+        EXPECT_EQ(row.Member("made_as")->text, framework ? "framework" : "com") << i << "\n" << run;
+    }
 }
 
 TEST_F(QxregEffects, CreateSaysForEachEffectWhetherAndWhyNot) {
