@@ -68,6 +68,9 @@ int RunEffects(const Arguments& arguments) {
     const bool create = arguments.Has("--create");
     const bool asJson = arguments.Has("--json");
 
+    // With --create its start overlaps the reading of the listing.
+    WorkerClient worker(timeoutSeconds);
+    if (create) worker.Prestart();
     const EffectRecords listed = ReadEffectRecords();
     // No category at all is an empty registry, not a failure.
     const std::string category = std::string(qx::kCategoryRoot) + "\\" + qx::kEffectCategory;
@@ -112,7 +115,6 @@ int RunEffects(const Arguments& arguments) {
         TableStream table(headers, known);
         if (!asJson) table.Header();
         Progress progress(!asJson);
-        WorkerClient worker(timeoutSeconds);
         std::size_t done = 0;
         RunGrouped(worker, items, [&](std::size_t index, const WorkerAnswer& answer) {
             const CreationResult result = InterpretCreation(answer);

@@ -79,12 +79,11 @@ std::vector<ComponentPlan> CheckRecords(const std::vector<CLSID>& components, Pr
     return plans;
 }
 
-void CheckModules(const std::vector<ComponentPlan>& plans, DWORD timeoutSeconds, Progress& progress,
+void CheckModules(const std::vector<ComponentPlan>& plans, WorkerClient& worker, Progress& progress,
                   FindingSink& sink) {
     std::vector<WorkItem> items;
     items.reserve(plans.size());
     for (const ComponentPlan& plan : plans) items.push_back({plan.module.module, plan.module.request});
-    WorkerClient worker(timeoutSeconds);
     std::size_t done = 0;
     RunGrouped(worker, items, [&](std::size_t index, const WorkerAnswer& answer) {
         progress.Show("doctor: loading modules", ++done, items.size());
@@ -144,10 +143,13 @@ DoctorSummary RunDoctorChecks(const DoctorOptions& options, Progress& progress,
     summary.registryExists = true;
     summary.components = components.machine.size();
     FindingSink sink(progress, report, summary);
+    // Its start overlaps the registry checks.
+    WorkerClient worker(options.timeoutSeconds);
+    if (!components.machine.empty()) worker.Prestart();
 
     for (const Finding& finding : CheckCategoryEntries()) sink.Emit(finding);
     const std::vector<ComponentPlan> plans = CheckRecords(components.machine, progress, sink);
-    CheckModules(plans, options.timeoutSeconds, progress, sink);
+    CheckModules(plans, worker, progress, sink);
     for (const CLSID& classId : components.userOnly) {
         const std::string subject = ComponentSubject(classId);
         sink.EmitAll(CheckObjectMaps(classId, subject), subject, classId);

@@ -143,6 +143,11 @@ WorkerAnswer WorkerClient::Lost(WorkerAnswer answer, bool timedOut) {
     return answer;
 }
 
+bool WorkerClient::Prestart() {
+    std::string error;
+    return process_ || Start(error);
+}
+
 WorkerAnswer WorkerClient::Ask(const WorkerLine& request) {
     WorkerAnswer answer;
     if (process_ && WaitForSingleObject(process_.get(), 0) == WAIT_OBJECT_0) Stop();

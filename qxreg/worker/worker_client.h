@@ -44,6 +44,11 @@ public:
     // none runs (the first request, or the one after a crash or hang).
     WorkerAnswer Ask(const WorkerLine& request);
 
+    // Starts a worker now, so that its start overlaps the caller's own work
+    // before the first request; false when it did not start (the first
+    // request then says why).
+    bool Prestart();
+
     DWORD timeoutSeconds() const { return timeoutSeconds_; }
     // Worker processes started so far.
     int starts() const { return starts_; }
