@@ -207,9 +207,11 @@ void RunCreateCases(BenchContext& context) {
                             t[2], 0.10);
     context.report.AddRatio(name + ": a crashing and a hanging one cost vs " + timeout + " s limit + 2 restarts",
                             t[3], kTimeoutSeconds * 1e6 + 2 * t[4], 1.0);
-    context.report.AddInformational(name + " beyond the tool's start and the worker's (per effect)",
-                                    (t[0] - t[5] - t[4]) / effects, t[1] / effects,
-                                    "the two process starts are fixed costs");
+    // The fixed costs behind the first row, each against the same hand-written creation.
+    context.report.AddInformational("qxreg effects --create with nothing to make (the tool's start)", t[5], t[1],
+                                    "a fixed cost");
+    context.report.AddInformational("a worker's start (its first creation less a warm one)", t[4], t[1],
+                                    "a fixed cost");
 }
 
 void RunListingCases(BenchContext& context) {

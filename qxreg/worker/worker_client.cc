@@ -97,6 +97,7 @@ bool WorkerClient::Start(std::string& error) {
     }
     ++starts_;
     process_.reset(info.hProcess);
+    asked_ = false;
     qx::UniqueKernelHandle thread(info.hThread);
     requests_ = std::move(requestWrite);
     answers_ = std::move(answerRead);
@@ -106,6 +107,8 @@ bool WorkerClient::Start(std::string& error) {
 
 void WorkerClient::Stop() {
     requests_.reset();
+    // One started ahead and never asked has nothing to finish.
+    if (process_ && !asked_) TerminateProcess(process_.get(), 0);
     if (process_ && WaitForSingleObject(process_.get(), kStopMilliseconds) != WAIT_OBJECT_0) {
         TerminateProcess(process_.get(), kHungExitCode);
         WaitForSingleObject(process_.get(), INFINITE);
@@ -153,6 +156,7 @@ WorkerAnswer WorkerClient::Ask(const WorkerLine& request) {
     if (process_ && WaitForSingleObject(process_.get(), 0) == WAIT_OBJECT_0) Stop();
     if (!process_ && !Start(answer.detail)) return answer;
 
+    asked_ = true;
     InterlockedExchange(&timedOut_, 0);
     DeadlineTimer deadline(&WorkerClient::OnDeadline, this, timeoutSeconds_ * 1000);
     if (!deadline.armed()) {

@@ -64,6 +64,7 @@ private:
     DWORD timeoutSeconds_;
     std::string executable_;
     int starts_ = 0;
+    bool asked_ = false;  // the running worker has had a request
     qx::UniqueKernelHandle process_;
     qx::UniqueKernelHandle requests_;  // write end
     qx::UniqueKernelHandle answers_;   // read end
