@@ -8,7 +8,8 @@
 //
 // Each N has hives of its own, and every round measures all sizes and sides
 // in turn (switching hives untimed), so the ratios compare times taken side
-// by side, not minutes apart on a machine whose load moves. Within a size,
+// by side, not minutes apart on a machine whose load moves. The query after
+// a change is compared with first queries made next to it. Within a size,
 // an untimed query comes first and the first query and the baseline
 // alternate in going next, so neither side always meets the same state of
 // the machine (a cold hive, the wake after a child process).
@@ -137,26 +138,33 @@ void RunEffectQueryCases(BenchContext& context) {
             sizeTimes[kKept].push_back(Timed([&] { host.Query(nullptr); })(keptCalls) / keptCalls);
 
             // Another process renames effect 0; the next query must show it.
-            // It is compared with a first query made at the same place (a
-            // new manager right after it), each after an untimed hand-written
-            // query, so that neither meets the machine as the ended child
-            // left it.
-            const std::string renamed = EffectName(0) + (round % 2 ? "" : " renamed");
-            if (RenameInOtherProcess(size, renamed)) {
+            // It is paired with a first query (a new manager) made next to
+            // it, in turns before and after it, each after an untimed
+            // hand-written query, so that neither meets the machine as the
+            // ended child left it. More pairs for the short queries.
+            const int pairs = size.effects >= 10000 ? 1 : size.effects >= 1000 ? 3 : 5;
+            for (int pair = 0; pair < pairs; ++pair) {
+                const bool changeFirst = (round + pair) % 2 == 0;
+                auto timeFirst = [&] {
+                    HandWrittenEffectQuery(warm);
+                    host.Restart();
+                    Stopwatch watch;
+                    host.Query(nullptr);
+                    sizeTimes[kFirstAfterChange].push_back(watch.ElapsedMicroseconds());
+                };
+                if (!changeFirst) timeFirst();
+                const std::string renamed = EffectName(0) + ((round * pairs + pair) % 2 ? "" : " renamed");
+                if (!RenameInOtherProcess(size, renamed)) {
+                    changesSeen = false;
+                    break;
+                }
                 HandWrittenEffectQuery(warm);
                 std::vector<std::string> names;
                 Stopwatch watch;
                 host.Query(&names);
                 sizeTimes[kAfterChange].push_back(watch.ElapsedMicroseconds());
                 if (std::find(names.begin(), names.end(), renamed) == names.end()) changesSeen = false;
-                HandWrittenEffectQuery(warm);
-                host.Restart();
-                names.clear();
-                Stopwatch firstWatch;
-                host.Query(&names);
-                sizeTimes[kFirstAfterChange].push_back(firstWatch.ElapsedMicroseconds());
-            } else {
-                changesSeen = false;
+                if (changeFirst) timeFirst();
             }
 
             const double elapsed = TimeListingInChild(*size.peer);
