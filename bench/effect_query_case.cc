@@ -142,7 +142,7 @@ void RunEffectQueryCases(BenchContext& context) {
             // it, in turns before and after it, each after an untimed
             // hand-written query, so that neither meets the machine as the
             // ended child left it. More pairs for the short queries.
-            const int pairs = size.effects >= 10000 ? 1 : size.effects >= 1000 ? 3 : 5;
+            const int pairs = size.effects >= 10000 ? 2 : size.effects >= 1000 ? 5 : 10;
             for (int pair = 0; pair < pairs; ++pair) {
                 const bool changeFirst = (round + pair) % 2 == 0;
                 auto timeFirst = [&] {
