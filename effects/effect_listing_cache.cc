@@ -104,7 +104,10 @@ private:
     bool kept_ = false;
 };
 
-// The listings of the three views, while effect managers live.
+// The listings of the three views, while effect managers live. Never
+// destroyed: a manager released during process exit, after the module's
+// statics are gone, still finds it; an unload gives the listings back
+// through Unloading instead.
 struct Users {
     std::mutex lock;
     int count = 0;
@@ -112,8 +115,8 @@ struct Users {
 };
 
 Users& TheUsers() {
-    static Users users;
-    return users;
+    static Users* users = new Users;
+    return *users;
 }
 
 int ViewIndex(REGSAM view) {
@@ -138,6 +141,12 @@ void RemoveUser() {
         if (--TheUsers().count > 0) return;
         for (int i = 0; i < 3; ++i) released[i].swap(TheUsers().listings[i]);
     }
+}
+
+void Unloading() {
+    std::shared_ptr<Listing> released[3];
+    std::lock_guard<std::mutex> hold(TheUsers().lock);
+    for (int i = 0; i < 3; ++i) released[i].swap(TheUsers().listings[i]);
 }
 
 LONG List(REGSAM view, Effects& effects) {

@@ -25,6 +25,11 @@ namespace effect_listing_cache {
 void AddUser();
 void RemoveUser();
 
+// The module is being unloaded (not the process ending): the kept listings'
+// keys and events are closed, which waits for nothing, so it may run in
+// DllMain. Managers that outlive the module keep nothing.
+void Unloading();
+
 // A listing, shared with the kept one instead of copied.
 using Effects = std::shared_ptr<const std::vector<ListedEffect>>;
 

@@ -3,6 +3,7 @@
 // DllGetClassObject and no DllCanUnloadNow.
 #include "QXServices.h"
 #include "common/registry_layout.h"
+#include "effects/effect_listing_cache.h"
 #include "effects/effect_manager_app.h"
 
 namespace {
@@ -14,9 +15,12 @@ const char kModuleFriendlyName[] = "Ambrel Effect Manager";
 
 // The static objects are already constructed when the loader calls this, and
 // are destroyed only after the detach returns. Loading records the instance
-// handle and does nothing else: no window, no thread.
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+// handle and does nothing else: no window, no thread. An unload gives back
+// the kept effect listing's key and event; at process exit (`reserved` set)
+// the system takes them.
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
     if (reason == DLL_PROCESS_ATTACH) EffectManagerApp().m_hInstance = instance;
+    if (reason == DLL_PROCESS_DETACH && !reserved) qx::effect_listing_cache::Unloading();
     return TRUE;
 }
 
