@@ -53,7 +53,8 @@ CheckScratch::CheckScratch(const std::string& name) : name_(name) {
     for (const Bystander& bystander : kBystanders) {
         if (rc != ERROR_SUCCESS) break;
         qx::UniqueHKey key;
-        const HKEY hive = bystander.hive[2] == 'L' ? machine_.get() : bystander.hive[2] == 'C' ? user_.get() : classes_.get();
+        const std::string name = bystander.hive;
+        const HKEY hive = name == "HKLM" ? machine_.get() : name == "HKCU" ? user_.get() : classes_.get();
         rc = Create(hive, bystander.key, key);
         if (rc == ERROR_SUCCESS) rc = RegSetValueExA(key.get(), "Kept", 0, REG_SZ, reinterpret_cast<const BYTE*>("yes"), 4);
     }

@@ -55,12 +55,18 @@ private:
 };
 
 TEST_F(QxregCheck, WellMadeModulesPass) {
-    for (const char* module : {"SampleGainFilter.dll", "SampleEchoFilter.dll", "qxreg_check_counted.dll"}) {
+    // The COM-made one writes its InprocServer32 under HKEY_CLASSES_ROOT, which
+    // the check reads back in its scratch registry: were the hive not
+    // redirected there, it would find no server and say so.
+    for (const char* module :
+         {"SampleGainFilter.dll", "SampleEchoFilter.dll", "qxreg_check_counted.dll", "qxreg_check_com.dll"}) {
         SCOPED_TRACE(module);
         ToolRun run = Run({"check", BinFile(module)});
         EXPECT_EQ(run.exitCode, 0u) << run;
         EXPECT_NE(run.out.find("No problems found"), std::string::npos) << run;
-        EXPECT_NE(run.out.find(": made framework filter C"), std::string::npos) << run;
+        EXPECT_TRUE(run.out.find(": made framework filter C") != std::string::npos ||
+                    run.out.find(": made a DirectShow filter through the module's class factory") != std::string::npos)
+            << run;
         EXPECT_NE(run.out.find("removed everything DllRegisterServer wrote, and nothing else"), std::string::npos) << run;
         ExpectRegistryUntouched(run);
     }
@@ -77,10 +83,13 @@ TEST_F(QxregCheck, BrokenModulesFailWithTheFindingOfTheirFault) {
     } cases[] = {
         {"qxreg_check_leaves_keys.dll", "left-behind",
          "Category\\CATEGORY_Effect\\{3C5E8A10-7B2D-4E6F-9A41-D2C3B4A59687}"},
+        {"qxreg_check_takes_too_much.dll", "removal-changed-other",
+         "removed HKEY_LOCAL_MACHINE\\SOFTWARE\\Lorvane\\Another Product"},
         {"qxreg_check_wrong_file.dll", "file-wrong", "qxreg.exe"},
         {"qxreg_check_throwing.dll", "effect-constructor-threw", "the filter's device is missing"},
         {"qxreg_decorated.dll", "entry-point-decorated", "-Wl,--kill-at"},
         {"qxreg_check_counted_twice.dll", "count-unbalanced", "\"RefCount\" at 2"},
+        {"qxreg_check_com_leaking.dll", "cannot-unload-now", "DllCanUnloadNow returned 0x00000001"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.module);

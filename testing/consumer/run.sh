@@ -2,8 +2,9 @@
 # Installs the build into a scratch prefix and uses only that tree: builds a
 # host, an effect module and the guide's sample host with the package's CMake
 # helper and toolchain file (found through CMAKE_PREFIX_PATH), the host once
-# more with pkg-config alone, then installs the module with the platform's
-# regsvr32 and has the sample host list and make its effect.
+# more with pkg-config alone, has the installed qxreg check the module, then
+# installs the module with the platform's regsvr32 and has the sample host
+# list and make its effect.
 #
 # usage: run.sh BUILD CONSUMER_SOURCE HOST_SOURCE WINE_RUN OBJDUMP CXX
 set -eu
@@ -52,6 +53,15 @@ echo "unexported entry points refused"
 mkdir -p "$dest/modules"
 cp "$dest/build/ConsumerEffect.dll" "$dest/modules/"
 module=$(printf 'Z:%s' "$dest/modules/ConsumerEffect.dll" | tr / '\\')
+# The installed qxreg proves the module before it is installed: its records
+# written and removed in a scratch registry, its effect made and released.
+if ! "$wine_run" "$install/bin/qxreg.exe" check "$module" >"$dest/check.txt"; then
+    tr -d '\r' <"$dest/check.txt"
+    echo "qxreg check found problems in ConsumerEffect.dll"
+    exit 1
+fi
+tr -d '\r' <"$dest/check.txt" | grep -q '^No problems found: the module passes\.$'
+echo "qxreg check passed ConsumerEffect.dll"
 unregister() { "$wine_run" regsvr32 /s /u "$module" || true; }
 trap unregister EXIT
 "$wine_run" regsvr32 /s "$module" || { echo "regsvr32 exited $?"; exit 1; }

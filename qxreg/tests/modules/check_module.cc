@@ -59,5 +59,7 @@ STDAPI DllRegisterServer() {
 STDAPI DllUnregisterServer() {
     // Without the category: its entry stays behind.
     if (Is("leaves-keys")) return QXUnregisterServer(kEffect, nullptr, nullptr, nullptr);
+    // The vendor's whole key, other products' records with it.
+    if (Is("takes-too-much")) return RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Lorvane") == ERROR_SUCCESS ? 0 : 1;
     return effectmanager::UnregisterEffect(kEffect);
 }
