@@ -3,6 +3,8 @@
 #include "qxreg/diagnosis/effect_creation.h"
 #include "qxreg/diagnosis/module_probe.h"
 #include "qxreg/tests/tool_fixture.h"
+#include "qxreg/worker/command_line.h"
+#include "qxreg/worker/tied_process.h"
 #include "qxreg/worker/worker_client.h"
 #include "qxreg/worker/worker_protocol.h"
 
@@ -83,6 +85,38 @@ TEST_F(QxregWorker, ACrashOrAHangCostsOneWorkerAndTheNextRequestIsServed) {
     EXPECT_FALSE(loaded.whileLoading);
     EXPECT_TRUE(loaded.lines.empty()) << loaded.lines.size();
     EXPECT_EQ(worker.starts(), 3);
+}
+
+// The system closes every handle of a process that ends, killed or not, so a
+// worker whose job handle is closed is a worker whose tool has gone. This one
+// waits for a request that never comes: only the job can end it.
+TEST_F(QxregWorker, AWorkerEndsWhenItsToolLetsGoOfIt) {
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    qx::UniqueKernelHandle requestRead, requestWrite, answerRead, answerWrite;
+    ASSERT_TRUE(CreatePipe(requestRead.put(), requestWrite.put(), &inherit, 0));
+    ASSERT_TRUE(CreatePipe(answerRead.put(), answerWrite.put(), &inherit, 0));
+    SetHandleInformation(requestWrite.get(), HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(answerRead.get(), HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = requestRead.get();
+    startup.hStdOutput = answerWrite.get();
+    startup.hStdError = answerWrite.get();
+
+    qxreg::TiedProcess worker;
+    DWORD error = 0;
+    ASSERT_TRUE(qxreg::StartTiedProcess(qxreg::JoinCommandLine(BinFile("qxreg.exe"), {qxreg::kWorkerSwitch}), startup,
+                                        worker, error))
+        << error;
+    requestRead.reset();
+    answerWrite.reset();
+    ASSERT_TRUE(worker.job) << "no job to tie the worker to";
+    EXPECT_EQ(WaitForSingleObject(worker.process.get(), 500), static_cast<DWORD>(WAIT_TIMEOUT))
+        << "the worker should wait for its first request";
+
+    worker.job.reset();
+    EXPECT_EQ(WaitForSingleObject(worker.process.get(), 10000), WAIT_OBJECT_0) << "the worker outlived its tool";
 }
 
 }  // namespace

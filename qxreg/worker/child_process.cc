@@ -2,8 +2,7 @@
 
 #include "common/unique_handle.h"
 #include "qxreg/registry/module_path.h"
-
-#include <vector>
+#include "qxreg/worker/tied_process.h"
 
 namespace qxreg {
 namespace {
@@ -64,16 +63,10 @@ ProcessOutcome RunProcess(const std::string& commandLine, DWORD timeoutMilliseco
     startup.hStdInput = input.get();
     startup.hStdOutput = out.write.get();
     startup.hStdError = err.write.get();
-    PROCESS_INFORMATION info = {};
-    std::vector<char> line(commandLine.begin(), commandLine.end());
-    line.push_back('\0');
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) {
-        outcome.startError = GetLastError();
-        return outcome;
-    }
+    TiedProcess child;
+    if (!StartTiedProcess(commandLine, startup, child, outcome.startError)) return outcome;
     outcome.started = true;
-    qx::UniqueKernelHandle process(info.hProcess);
-    qx::UniqueKernelHandle thread(info.hThread);
+    const qx::UniqueKernelHandle& process = child.process;
     // Only the child holds the write ends now, so the pipes close when it ends.
     out.write.reset();
     err.write.reset();

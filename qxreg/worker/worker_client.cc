@@ -3,6 +3,7 @@
 #include "qxreg/output/system_messages.h"
 #include "qxreg/worker/child_process.h"
 #include "qxreg/worker/command_line.h"
+#include "qxreg/worker/tied_process.h"
 
 #include <cstdio>
 
@@ -87,18 +88,16 @@ bool WorkerClient::Start(std::string& error) {
     startup.hStdInput = requestRead.get();
     startup.hStdOutput = answerWrite.get();
     startup.hStdError = nul ? nul.get() : answerWrite.get();
-    PROCESS_INFORMATION info = {};
-    std::string line = JoinCommandLine(executable_, {kWorkerSwitch});
-    std::vector<char> text(line.begin(), line.end());
-    text.push_back('\0');
-    if (!CreateProcessA(nullptr, text.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) {
-        error = "the worker process did not start: " + Win32ErrorText(GetLastError());
+    TiedProcess worker;
+    DWORD startError = 0;
+    if (!StartTiedProcess(JoinCommandLine(executable_, {kWorkerSwitch}), startup, worker, startError)) {
+        error = "the worker process did not start: " + Win32ErrorText(startError);
         return false;
     }
     ++starts_;
-    process_.reset(info.hProcess);
+    process_ = std::move(worker.process);
+    job_ = std::move(worker.job);
     asked_ = false;
-    qx::UniqueKernelHandle thread(info.hThread);
     requests_ = std::move(requestWrite);
     answers_ = std::move(answerRead);
     pending_ = LineBuffer();
@@ -114,6 +113,7 @@ void WorkerClient::Stop() {
         WaitForSingleObject(process_.get(), INFINITE);
     }
     process_.reset();
+    job_.reset();
     answers_.reset();
 }
 

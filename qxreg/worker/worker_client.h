@@ -66,6 +66,8 @@ private:
     int starts_ = 0;
     bool asked_ = false;  // the running worker has had a request
     qx::UniqueKernelHandle process_;
+    // Ends the worker with the tool, also when the tool is killed.
+    qx::UniqueKernelHandle job_;
     qx::UniqueKernelHandle requests_;  // write end
     qx::UniqueKernelHandle answers_;   // read end
     LineBuffer pending_;
