@@ -454,7 +454,7 @@ private:
             (change.kind == TreeChange::kAdded ? left : other).push_back(change);
         if (!left.empty())
             Report("left-behind", path_,
-                   "DllUnregisterServer left behind what DllRegisterServer wrote: " +
+                   "after DllUnregisterServer, what was not there before the registration remains: " +
                        DescribeChanges(InnermostChanges(left), 8, false),
                    "remove each component with QXUnregisterServer and the category it was registered in "
                    "(effectmanager::UnregisterEffect), and delete whatever else DllRegisterServer wrote");

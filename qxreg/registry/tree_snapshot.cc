@@ -1,5 +1,6 @@
 #include "qxreg/registry/tree_snapshot.h"
 
+#include "qxreg/output/text_encoding.h"
 #include "qxreg/registry/exact_tree.h"
 
 namespace qxreg {
@@ -71,15 +72,26 @@ std::vector<TreeChange> InnermostChanges(const std::vector<TreeChange>& changes)
     return innermost;
 }
 
+// Names are kept in UTF-8, as exact; the tool's messages are 8-bit ANSI, in
+// which a character the code page lacks shows as '?'.
+std::string AnsiName(const std::string& utf8) {
+    const std::wstring wide = WideFromUtf8(utf8);
+    if (wide.empty()) return std::string();
+    const int size = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string ansi(size > 0 ? size : 0, '\0');
+    if (size > 0) WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), &ansi[0], size, nullptr, nullptr);
+    return ansi;
+}
+
 std::string DescribeChange(const TreeChange& change) {
     const char* kind = change.kind == TreeChange::kAdded ? "added " : change.kind == TreeChange::kRemoved ? "removed " : "changed ";
-    return kind + change.name;
+    return kind + AnsiName(change.name);
 }
 
 std::string DescribeChanges(const std::vector<TreeChange>& changes, std::size_t most, bool kinds) {
     std::string text;
     for (std::size_t i = 0; i < changes.size() && i < most; ++i)
-        text += (i ? "; " : "") + (kinds ? DescribeChange(changes[i]) : changes[i].name);
+        text += (i ? "; " : "") + (kinds ? DescribeChange(changes[i]) : AnsiName(changes[i].name));
     if (changes.size() > most) text += "; and " + std::to_string(changes.size() - most) + " more";
     return text;
 }

@@ -41,7 +41,8 @@ struct TreeChange {
 // In the order of the names.
 std::vector<TreeChange> CompareSnapshots(const TreeSnapshot& before, const TreeSnapshot& after);
 
-// "added HKEY_LOCAL_MACHINE\\...", "removed ...", "changed ...".
+// "added HKEY_LOCAL_MACHINE\\...", "removed ...", "changed ..."; in 8-bit ANSI
+// text, as the tool's messages are.
 std::string DescribeChange(const TreeChange& change);
 // What a person needs to read of them: an added (or removed) key stands for
 // its values, and the innermost keys for the keys above them, whose names

@@ -83,6 +83,8 @@ TEST_F(QxregCheck, BrokenModulesFailWithTheFindingOfTheirFault) {
     } cases[] = {
         {"qxreg_check_leaves_keys.dll", "left-behind",
          "Category\\CATEGORY_Effect\\{3C5E8A10-7B2D-4E6F-9A41-D2C3B4A59687}"},
+        // Written at unregistration, so the snapshot taken then holds it.
+        {"qxreg_check_leaves_named_key.dll", "left-behind", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Lorvane\\Gr\u00f6\u00dfe"},
         {"qxreg_check_takes_too_much.dll", "removal-changed-other",
          "removed HKEY_LOCAL_MACHINE\\SOFTWARE\\Lorvane\\Another Product"},
         {"qxreg_check_wrong_file.dll", "file-wrong", "qxreg.exe"},

@@ -59,6 +59,14 @@ STDAPI DllRegisterServer() {
 STDAPI DllUnregisterServer() {
     // Without the category: its entry stays behind.
     if (Is("leaves-keys")) return QXUnregisterServer(kEffect, nullptr, nullptr, nullptr);
+    // A key of its own, whose name is not ASCII, stays.
+    if (Is("leaves-named-key")) {
+        HKEY key = nullptr;
+        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Lorvane\\Gr\u00f6\u00dfe", 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                            nullptr) == ERROR_SUCCESS)
+            RegCloseKey(key);
+        return effectmanager::UnregisterEffect(kEffect);
+    }
     // The vendor's whole key, other products' records with it.
     if (Is("takes-too-much")) return RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Lorvane") == ERROR_SUCCESS ? 0 : 1;
     return effectmanager::UnregisterEffect(kEffect);
