@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -291,11 +292,15 @@ BOOL CALLBACK CollectStaticText(HWND child, LPARAM param) {
     return TRUE;
 }
 
-void CloseBoxWhenShown(const std::string& caption, DWORD keepOpenMs, ShownBox* box) {
+// Looks until the box is shown or the call that shows it has returned
+// without it: a fixed number of tries can give up on a loaded machine before
+// the box comes, and nothing would then close it.
+void CloseBoxWhenShown(const std::string& caption, DWORD keepOpenMs, const std::atomic<bool>* returned,
+                       ShownBox* box) {
     HWND window = nullptr;
     // The box exists before its initialisation has removed the unused buttons
     // and set the text; it is shown only once that is done.
-    for (int attempt = 0; attempt < 500 && !window; ++attempt) {
+    while (!window && !*returned) {
         window = FindWindowA("#32770", caption.c_str());
         if (window && !IsWindowVisible(window)) window = nullptr;
         if (!window) Sleep(20);
@@ -327,11 +332,13 @@ TEST(MeasureTimingMessageBox, ShowsTheTimeAndLogsWhenClosed) {
     LogEntries entries(logText);
     ShownBox box;
     // Open long enough that the closing time cannot pass for the counter read.
-    std::thread closer(CloseBoxWhenShown, caption, 300, &box);
+    std::atomic<bool> returned(false);
+    std::thread closer(CloseBoxWhenShown, caption, 300, &returned, &box);
     SYSTEMTIME before;
     GetSystemTime(&before);
     unsigned long elapsed = kUntouched;
     int result = QXMeasureTiming(0, &frequency, &start, &elapsed, caption.c_str(), logText.c_str());
+    returned = true;
     closer.join();
 
     ASSERT_TRUE(box.found) << "no message box captioned " << caption;
