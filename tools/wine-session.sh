@@ -17,7 +17,7 @@ xvfb_pid=""
 cleanup() {
     wineserver -k >/dev/null 2>&1 || true
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" >/dev/null 2>&1
-    [ -n "${fdfile:-}" ] && rm -f "$fdfile"
+    [ -n "${fifodir:-}" ] && rm -rf "$fifodir"
 }
 trap cleanup EXIT INT TERM
 
@@ -25,13 +25,16 @@ trap cleanup EXIT INT TERM
 wineserver -k >/dev/null 2>&1 || true
 
 if command -v Xvfb >/dev/null 2>&1; then
-    fdfile=$(mktemp)
-    Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$fdfile" </dev/null >/dev/null 2>&1 &
+    # Xvfb writes the display's number once it accepts clients; the read ends
+    # with that line, or empty if Xvfb gives up, however loaded the machine.
+    fifodir=$(mktemp -d)
+    mkfifo "$fifodir/display"
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$fifodir/display" </dev/null >/dev/null 2>&1 &
     xvfb_pid=$!
-    i=0
-    while [ ! -s "$fdfile" ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i + 1)); done
-    if [ -s "$fdfile" ]; then
-        export DISPLAY=":$(head -n 1 "$fdfile")"
+    display=$(head -n 1 "$fifodir/display")
+    rm -rf "$fifodir"
+    if [ -n "$display" ]; then
+        export DISPLAY=":$display"
     fi
 fi
 
