@@ -5,7 +5,7 @@ PREFIX  := $(BUILD)/wineprefix
 JOBS    ?= $(shell nproc)
 SESSION := sh $(CURDIR)/tools/wine-session.sh $(PREFIX)
 
-.PHONY: all setup configure build test demo bench clean
+.PHONY: all setup configure build test docs demo bench clean
 
 all: build
 
@@ -23,6 +23,11 @@ build: configure
 
 test: configure
 	$(SESSION) sh -c 'cmake --build $(BUILD) -j $(JOBS) && ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --timeout 300'
+
+# The reference of the public headers, build/docs/html/index.html. Any
+# warning (an undocumented function, class, member or parameter) fails it.
+docs: setup
+	doxygen docs/Doxyfile
 
 # The benchmark against the raw platform; the table also goes to build/bench.csv.
 # The load case loads the library as installed (stripped), from build/bench-install.

@@ -1,13 +1,6 @@
-/*
- * The effect manager component, created by the framework under the factory
- * name "CEffectManager". Sent an EffectQueryMessage, it answers with the
- * effects installed on the machine; sent a CreateEffectFilterMessage naming
- * an effect, it answers with that effect's filter. Every answer is a new
- * message that the receiver owns.
- *
- * Filter modules that it loads stay loaded until it is destroyed, so the
- * filters it hands out must be released before it is. One effect manager must
- * not be entered from two threads at once.
+/**
+ * @file CEffectManager.h
+ * @brief The effect manager component, ambrel::CEffectManager.
  */
 #ifndef CEFFECTMANAGER_H
 #define CEFFECTMANAGER_H
@@ -18,34 +11,98 @@
 
 #include <memory>
 
+/** @cond INTERNAL */
 namespace qx {
 class FilterModuleCache;
 }
+/** @endcond */
 
 namespace ambrel {
 
+/**
+ * @brief The effect manager: lists the effects installed on the machine (the
+ *        components of the registry category "CATEGORY_Effect") and makes
+ *        their filters.
+ *
+ * Made by the framework under the factory name "CEffectManager" (kind
+ * "Component"), with one reference; give it back with Release(). Hosts talk
+ * to it by messages: an EffectQueryMessage is answered with the installed
+ * effects, a CreateEffectFilterMessage naming an effect with that effect's
+ * filter; every answer is a new message that the caller owns. Any other
+ * message goes to the framework's default handling.
+ *
+ * The effect manager creates its replies through the framework by the names
+ * "EffectQueryMessage" and "SchemaErrorMessage" but registers no factory for
+ * them: the host does (effectmanager::EffectHost does it all).
+ *
+ * Filter modules that it loads stay loaded until it is destroyed, so the
+ * filters it hands out must be released before it is. One effect manager must
+ * not be entered from two threads at once.
+ */
 class EFFECTMANAGER_API CEffectManager : public CComponent {
 public:
+    /** @brief Named "Unspecified", with an empty filter-module cache. */
     CEffectManager();
+    /** @brief Frees every filter module it loaded. */
     ~CEffectManager() override;
 
+    /**
+     * @brief Answers a message: EffectQueryMessageHandler() for an
+     *        EffectQueryMessage, CreateEffectFilterMessageHandler() for a
+     *        CreateEffectFilterMessage (derived classes count as theirs),
+     *        ParentMessageReceiver() for anything else, null included.
+     * @return the answer, owned by the caller, or null.
+     */
     CMessage* MessageReceiver(CMessage* message) override;
-    /* The framework's default handling, bypassing the effect manager's own. */
+    /** @brief The framework's default handling (CComponent::MessageReceiver),
+               bypassing the effect manager's own. */
     CMessage* ParentMessageReceiver(CMessage* message);
 
-    /* The installed effects in a new EffectQueryMessage; null when the effect
-       category cannot be read. The request itself is not read. */
+    /**
+     * @brief The installed effects in a new EffectQueryMessage, each effect's
+     *        friendly name (empty when unreadable) and class identifier, in
+     *        the registry's enumeration order.
+     * @param message the request; not read or changed.
+     * @return the reply, owned by the caller; empty when the category exists
+     *         without members. Null when the category "CATEGORY_Effect" is
+     *         missing or cannot be read, and when the framework makes no
+     *         "EffectQueryMessage" (effectmanager::QueryEffects() tells these
+     *         apart). Exceptions of the framework pass to the caller.
+     */
     CMessage* EffectQueryMessageHandler(EffectQueryMessage* message);
-    /* The requested effect's filter (null when it cannot be made) in a new
-       CreateEffectFilterMessage. When memory runs out, a SchemaErrorMessage is
-       dispatched instead and the result is null. */
+    /**
+     * @brief The filter of the effect the request names, in a new
+     *        CreateEffectFilterMessage.
+     *
+     * An effect whose component key holds "Class Name" is a framework filter:
+     * its module ("File") is loaded once and cached, and the framework makes
+     * the named class. Without "Class Name" the class identifier is created
+     * through COM as a DirectShow filter (IBaseFilter) and wrapped in an
+     * ambrel::CDirectShowFilter.
+     *
+     * @param message the request, naming the effect (SetEffect()).
+     * @return the reply, owned by the caller; its filter, with one reference
+     *         for the caller, is null when the effect cannot be made. Null
+     *         when the framework makes no "CreateEffectFilterMessage", and when
+     *         memory runs out: a SchemaErrorMessage with
+     *         SchemaErrorMessage::ERRORTYPE_OUT_OF_MEMORY is dispatched to the
+     *         host's sink instead (if the framework can make one).
+     */
     CMessage* CreateEffectFilterMessageHandler(CreateEffectFilterMessage* message);
 
 protected:
+    /** @brief A framework filter of @p className from the effect at
+               @p keyPath (below HKEY_LOCAL_MACHINE), its module loaded first;
+               null when it cannot be made. */
     CFilter* CreateCFilterInstance(const char* keyPath, const char* className);
+    /** @brief Loads and caches the module named by "File" of the effect at
+               @p keyPath, unless already loaded; false when it cannot be. */
     bool LoadFilter(const char* keyPath);
-    /* className: a buffer of 260 bytes. */
+    /** @brief Reads "Class Name" of the effect at @p keyPath into
+               @p className, a buffer of 260 bytes; false when it is missing
+               or unreadable. */
     bool GetFilterClassName(const char* keyPath, char* className);
+    /** @brief Frees every cached filter module. */
     void UnloadAllFilters();
 
 private:

@@ -1,41 +1,71 @@
-/*
- * CQXGlobalMemObj: a block of memory shared between processes by name,
- * backed by the paging file.
- *
- * Create maps a read-write view of `size` bytes of the block (creating the
- * block, or opening it when one of that name exists); Destroy unmaps the view
- * and closes the block. A block Create makes admits only the user the process
- * runs as and the system. An existing block smaller than `size` is refused
- * with the system's ERROR_ACCESS_DENIED (5), and nothing stays mapped. Copies of an object name the same mapping, so a Destroy through any
- * of them releases it. Destroying the object itself does not release a
- * mapping still held: call Destroy first.
- *
- * Error codes are Win32 codes, written to the optional lastError only on
- * failure. One object must not be used by two threads at once.
+/**
+ * @file CQXGlobalMemObj.h
+ * @brief CQXGlobalMemObj, a block of memory shared between processes by name.
  */
 #ifndef CQXGLOBALMEMOBJ_H
 #define CQXGLOBALMEMOBJ_H
 
+/** @cond INTERNAL */
 #if defined(EFFECTMANAGER_BUILD)
 #define CQXGLOBALMEMOBJ_API __declspec(dllexport)
 #else
 #define CQXGLOBALMEMOBJ_API __declspec(dllimport)
 #endif
+/** @endcond */
 
+/**
+ * @brief A block of memory shared between processes by name, backed by the
+ *        paging file.
+ *
+ * Create() maps a read-write view of @c size bytes of the block (creating
+ * the block, or opening it when one of that name exists); Destroy() unmaps
+ * the view and closes the block. A block Create() makes admits only the user
+ * the process runs as and the system. Copies of an object name the same
+ * mapping, so a Destroy() through any of them releases it. Destroying the
+ * object itself does not release a mapping still held: call Destroy() first.
+ *
+ * Error codes are Win32 codes, written to the optional @c lastError only on
+ * failure. One object must not be used by two threads at once.
+ */
 class CQXGLOBALMEMOBJ_API CQXGlobalMemObj {
 public:
+    /** @brief Nothing mapped. */
     CQXGlobalMemObj();
+    /** @brief Names the same mapping as @p other. */
     CQXGlobalMemObj(const CQXGlobalMemObj& other);
+    /** @brief Releases the object only; a mapping still held stays until
+               the process ends. */
     ~CQXGlobalMemObj();
 
+    /** @brief Names the same mapping as @p other from now on. */
     CQXGlobalMemObj& operator=(const CQXGlobalMemObj& other);
 
-    // The view address, or null on failure (8: no mapping record, 87: size 0,
-    // otherwise the system's error). alreadyExisted: 1 when the name was
-    // opened rather than created.
+    /**
+     * @brief Creates the named block, or opens it when it exists, and maps a
+     *        read-write view of @p size bytes of it.
+     * @param size           the block's size in bytes. An existing block keeps
+     *                       the size its creator gave it; one smaller than
+     *                       @p size is refused with 5 (ERROR_ACCESS_DENIED),
+     *                       and nothing stays mapped.
+     * @param name           the block's name; null for an unnamed block no
+     *                       other process can find.
+     * @param alreadyExisted receives 1 when the block was opened, 0 when
+     *                       created; may be null.
+     * @param lastError      receives the error on failure: 8 (no mapping
+     *                       record), 87 (size 0), otherwise the system's;
+     *                       may be null.
+     * @return the view's address; null on failure. Creating again while
+     *         mapped replaces the object's mapping; the earlier one stays
+     *         until the process ends.
+     */
     void* Create(unsigned long size, const char* name, int* alreadyExisted, unsigned long* lastError);
-    // 1 on success, 0 on failure (6: nothing is mapped, otherwise the system's
-    // error from unmapping, with the mapping left as it was).
+    /**
+     * @brief Unmaps the view and closes the block.
+     * @param lastError receives the error on failure: 6 when nothing is
+     *                  mapped, otherwise the system's from unmapping (the
+     *                  mapping is then left as it was); may be null.
+     * @return 1 on success, 0 on failure.
+     */
     int Destroy(unsigned long* lastError);
 
 private:

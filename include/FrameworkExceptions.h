@@ -1,7 +1,15 @@
-/*
- * The framework's exception family: one class per kind of failure, each a
- * CExcept whose type name is its own class name. Raise and catch them by
- * type, or all of them as CExcept.
+/**
+ * @file FrameworkExceptions.h
+ * @brief The framework's exception family: one class per kind of failure,
+ *        each an ambrel::CExcept whose type name (CExcept::GetTypeName()) is
+ *        its own class name. Raise and catch them by type, or all of them as
+ *        CExcept. Thrown in one module and caught in another, they need every
+ *        module to share libgcc_s_dw2-1.dll.
+ *
+ * Every class has the same members: a constructor from a description (empty
+ * by default) and the component where the failure arose (null by default),
+ * which stores the class name as the type name; a copy constructor; a
+ * virtual destructor; and a public Initialize() that does nothing.
  */
 #ifndef FRAMEWORKEXCEPTIONS_H
 #define FRAMEWORKEXCEPTIONS_H
@@ -11,6 +19,7 @@
 
 #include <string>
 
+/** @cond INTERNAL */
 /* The members are alike in every class but the name. */
 #define AMBREL_DECLARE_EXCEPTION(Name)                                                        \
     class EFFECTMANAGER_API Name : public CExcept {                                           \
@@ -21,6 +30,7 @@
         /* Does nothing. */                                                                   \
         void Initialize() override;                                                           \
     };
+/** @endcond */
 
 namespace ambrel {
 
