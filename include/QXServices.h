@@ -10,11 +10,11 @@
  * sizes and capacities are byte counts.
  *
  * The component registry lives under HKEY_LOCAL_MACHINE in
- * "SOFTWARE\Lorvane\Component Installed": one component key per class
- * identifier ("{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", upper case), holding
+ * `SOFTWARE\Lorvane\Component Installed`: one component key per class
+ * identifier (`{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}`, upper case), holding
  * the friendly name (default value), "File" (the module), optionally
  * "RefCount", "Class Name" and property values; categories under
- * "Category\<name>\<class identifier>".
+ * `Category\<name>\<class identifier>`.
  *
  * @par The size protocol of text results
  * Functions that hand text to the caller take a buffer, its capacity and a
@@ -105,7 +105,7 @@ QXAPI QXINTRFCRESULT WINAPI QXConvertCLSIDToString(REFCLSID classId, char* buffe
 /**
  * @brief The component key path of a class identifier, relative to
  *        HKEY_LOCAL_MACHINE, without a final backslash:
- *        "SOFTWARE\\Lorvane\\Component Installed\\{...}". The registry is
+ *        `SOFTWARE\Lorvane\Component Installed\{...}`. The registry is
  *        not read: any identifier has a path.
  * @param buffer   receives the path; null asks for its size.
  * @param capacity the buffer's size in characters.
@@ -227,7 +227,7 @@ QXAPI QXINTRFCRESULT WINAPI QXRegisterServerEx(HMODULE module, REFCLSID classId,
  *
  * With a "RefCount" above one, only the count is lowered. Otherwise the
  * category entry is deleted (with @p category given), then the keys left
- * empty ("Category\\<name>", "Category"), then the component key with
+ * empty (`Category\<name>`, `Category`), then the component key with
  * everything below it (friendly name, "File", property values, object
  * settings under HKEY_LOCAL_MACHINE), then the registry's root keys if empty.
  * Per-user settings under HKEY_CURRENT_USER are not touched.
@@ -348,7 +348,7 @@ QXAPI QXINTRFCRESULT WINAPI QXSaveComponentPropertyValue(REFCLSID classId, const
 QXAPI QXINTRFCRESULT WINAPI QXRetrieveComponentPropertyValue(REFCLSID classId, const char* propertyName, QXVALUETYPE* valueType, void* buffer, DWORD capacity, DWORD* size);
 /**
  * @brief Writes a property value of one object for one client, under
- *        "<component key>\\Object\\{object}\\User Settings\\<client name>".
+ *        `<component key>\Object\{object}\User Settings\<client name>`.
  * @param objectId  the object (see QXGenerateObjectID()).
  * @param clientId  the client; an empty name is "Default Client".
  * @param perUser   non-zero: under HKEY_CURRENT_USER; zero: HKEY_LOCAL_MACHINE.
@@ -361,7 +361,7 @@ QXAPI QXINTRFCRESULT WINAPI QXRetrieveComponentPropertyValue(REFCLSID classId, c
 QXAPI QXINTRFCRESULT WINAPI QXSaveObjectPropertyValue(REFCLSID classId, REFGUID objectId, const QXCLIENTID& clientId, BOOL perUser, const char* propertyName, QXVALUETYPE valueType, const void* data, DWORD size);
 /**
  * @brief Reads a property value of one object: from its default settings
- *        ("...\\Default Settings" under HKEY_LOCAL_MACHINE, which the caller's
+ *        (`...\Default Settings` under HKEY_LOCAL_MACHINE, which the caller's
  *        installation writes) or from one client's settings. There is no
  *        fallback from one to the other.
  * @param perUser         selects the root of a client's settings; ignored
@@ -379,8 +379,8 @@ QXAPI QXINTRFCRESULT WINAPI QXSaveObjectPropertyValue(REFCLSID classId, REFGUID 
 QXAPI QXINTRFCRESULT WINAPI QXRetrieveObjectPropertyValue(REFCLSID classId, REFGUID objectId, const QXCLIENTID& clientId, BOOL perUser, BOOL defaultSettings, const char* propertyName, QXVALUETYPE* valueType, void* buffer, DWORD capacity, DWORD* size);
 /**
  * @brief The key path of an object's settings, relative to its root, without
- *        touching the registry: "...\\Object\\{object}\\Default Settings"
- *        or "...\\Object\\{object}\\User Settings\\<client name>". Open it
+ *        touching the registry: `...\Object\{object}\Default Settings`
+ *        or `...\Object\{object}\User Settings\<client name>`. Open it
  *        under HKEY_LOCAL_MACHINE or HKEY_CURRENT_USER as the settings live.
  * @param buffer, capacity, needed the size protocol of
  *        QXQueryRegistrySubKeyNameForComponent(): @p needed receives the path
@@ -517,7 +517,7 @@ HRESULT STDAPICALLTYPE DllUnregisterServer(void);
  * call (truncated; the low 32 bits), stores them in @p elapsed, shows them in
  * a modal message box titled @p caption ("Time taken = N micro-second"), and
  * writes the entry "<YYYYMMDD h:m:s:ms> logText" = "N micro-second" (UTC)
- * into section "QXMeasureTiming" of "C:\\QXMeasureTiming.ini", each only
+ * into section "QXMeasureTiming" of `C:\QXMeasureTiming.ini`, each only
  * when its argument is not null. A box or entry that cannot be shown or
  * written is ignored.
  *
