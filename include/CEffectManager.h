@@ -75,7 +75,8 @@ public:
      *        CreateEffectFilterMessage.
      *
      * An effect whose component key holds "Class Name" is a framework filter:
-     * its module ("File") is loaded once and cached, and the framework makes
+     * its module ("File": a full path, or a relative one under the host
+ * executable's folder) is loaded once and cached, and the framework makes
      * the named class. Without "Class Name" the class identifier is created
      * through COM as a DirectShow filter (IBaseFilter) and wrapped in an
      * ambrel::CDirectShowFilter.

@@ -200,8 +200,8 @@ QXAPI QXINTRFCRESULT WINAPI QXRegisterServer(HMODULE module, REFCLSID classId, c
  *
  * Writes, under HKEY_LOCAL_MACHINE, the component key's default value
  * (@p friendlyName) and "File" (the module's full path, or for a counted
- * registration its bare file name, which instantiation looks for beside the
- * host executable); with a category, the category entry (its default value
+ * registration its bare file name, which loaders look for in the host
+ * executable's folder); with a category, the category entry (its default value
  * the friendly name); for a counted registration, "RefCount" one higher (a
  * missing count counts as 0). A repeated registration overwrites. A failed
  * write ends the call and leaves the earlier writes in place.
@@ -288,8 +288,10 @@ QXAPI QXINTRFCRESULT WINAPI QXGetComponentFriendlyName(REFCLSID classId, char* b
  * @brief Creates a registered component through its own module, without the
  *        platform's COM class registration.
  *
- * Reads the component's "File" (a bare file name is looked for in the host
- * executable's folder), loads that module, calls its DllGetClassObject for an
+ * Reads the component's "File" (a full path stands as it is; a relative one,
+ * such as the bare file name of a counted registration, is taken under the
+ * host executable's folder; the current folder and PATH are never searched),
+ * loads that module, calls its DllGetClassObject for an
  * IClassFactory and the factory's CreateInstance. On success the module stays
  * loaded until QXFreeUnusedLibraries() finds that its DllCanUnloadNow allows
  * unloading; on failure the load is given back. Not to be called at the same
@@ -304,7 +306,8 @@ QXAPI QXINTRFCRESULT WINAPI QXGetComponentFriendlyName(REFCLSID classId, char* b
  * @return ::QXINTRFC_OK; ::QXINTRFC_INVALID_ARGUMENT for a null @p object;
  *         ::QXINTRFC_CLSID_TO_TEXT_FAILED; ::QXINTRFC_ACCESS_DENIED to the
  *         component key or "File"; ::QXINTRFC_NOT_FOUND for no component key,
- *         no, an empty or an unusable "File";
+ *         no, an empty or an unusable "File" (one that leans on the current
+ *         drive, such as `\fx.dll` or `C:fx.dll`, or is too long);
  *         ::QXINTRFC_LOAD_LIBRARY_FAILED; ::QXINTRFC_ENTRY_POINT_MISSING;
  *         ::QXINTRFC_GETCLASSOBJ_FAILED; ::QXINTRFC_CREATE_INSTANCE_FAILED.
  */
