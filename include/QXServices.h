@@ -408,7 +408,9 @@ QXAPI QXINTRFCRESULT WINAPI QXQueryRegistrySubKeyNameForObjectSettings(REFCLSID 
  * move to it; an identifier only the user holds is promoted to the machine's
  * map. A name found nowhere, or any name with @p newIdentifier, gets a fresh
  * identifier, written to the machine's map or, when that is refused, to the
- * user's.
+ * user's. The lookup and any move or creation hold a machine-wide lock, so
+ * two processes asking for one new name get the same identifier. A map entry
+ * of any type holding exactly 16 bytes is taken as the identifier.
  *
  * @param objectName the object's name (letter case is not significant).
  * @param objectId   receives the identifier, written only when the result
@@ -420,7 +422,8 @@ QXAPI QXINTRFCRESULT WINAPI QXQueryRegistrySubKeyNameForObjectSettings(REFCLSID 
  * @return ::QXINTRFC_OK (a failed promotion or move is not reported);
  *         ::QXINTRFC_CLSID_TO_TEXT_FAILED; ::QXINTRFC_ACCESS_DENIED or
  *         ::QXINTRFC_REGISTRY_ERROR when a fresh identifier cannot be made or
- *         written to either map, the latter also for a null @p objectId.
+ *         written to either map, the latter also for a null @p objectId and
+ *         when the machine-wide lock cannot be had.
  */
 QXAPI QXINTRFCRESULT WINAPI QXGenerateObjectID(REFCLSID classId, const char* objectName, GUID* objectId, BOOL newIdentifier);
 /**
