@@ -88,6 +88,8 @@ TEST_F(QxregCheck, BrokenModulesFailWithTheFindingOfTheirFault) {
         {"qxreg_check_takes_too_much.dll", "removal-changed-other",
          "removed HKEY_LOCAL_MACHINE\\SOFTWARE\\Lorvane\\Another Product"},
         {"qxreg_check_wrong_file.dll", "file-wrong", "qxreg.exe"},
+        {"qxreg_check_unknown_class.dll", "framework-class-unknown", "\"Class Name\" is \"CNoSuchFilter\""},
+        {"qxreg_check_pinning.dll", "module-stays-loaded", "still loaded after every object made was released"},
         {"qxreg_check_throwing.dll", "effect-constructor-threw", "the filter's device is missing"},
         {"qxreg_decorated.dll", "entry-point-decorated", "-Wl,--kill-at"},
         {"qxreg_check_counted_twice.dll", "count-unbalanced", "\"RefCount\" at 2"},

@@ -42,6 +42,14 @@ QXINTRFCRESULT WriteClassName() {
 }  // namespace
 
 STDAPI DllRegisterServer() {
+    // Loaded for good from its first registration on.
+    if (Is("pinning")) {
+        HMODULE self = nullptr;
+        GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                           reinterpret_cast<const char*>(&DllRegisterServer), &self);
+    }
+    // A "Class Name" no factory of the module has.
+    if (Is("unknown-class")) return effectmanager::RegisterFrameworkEffect(kEffect, "Checked Effect", "CNoSuchFilter");
     // The host's handle instead of the module's own: "File" names the host.
     if (Is("wrong-file"))
         return effectmanager::RegisterFrameworkEffect(kEffect, "Checked Effect", "CCheckedFilter", GetModuleHandleA(nullptr));
