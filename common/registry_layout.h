@@ -15,6 +15,8 @@ namespace qx {
 inline constexpr char kVendorKey[] = "SOFTWARE\\Lorvane";
 inline constexpr char kComponentRoot[] = "SOFTWARE\\Lorvane\\Component Installed";
 inline constexpr char kCategoryRoot[] = "SOFTWARE\\Lorvane\\Component Installed\\Category";
+// The categories' key below the component root, as in kCategoryRoot.
+inline constexpr char kCategoryKey[] = "Category";
 
 // Below a component's key.
 inline constexpr char kObjectKey[] = "Object";

@@ -42,7 +42,7 @@ void ReadFriendlyName(HKEY root, const char* componentRoot, REGSAM view, std::st
 
 LONG ListEffects(HKEY root, const char* componentRoot, REGSAM view, std::vector<ListedEffect>& effects) {
     KeyPath path = Below(componentRoot);
-    path.Append("Category\\").Append(kEffectCategory);
+    path.Append(kCategoryKey).Append("\\").Append(kEffectCategory);
     if (!path.ok()) {
         effects.clear();
         return ERROR_BAD_PATHNAME;
