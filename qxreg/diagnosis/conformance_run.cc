@@ -11,6 +11,7 @@
 #include "qxreg/output/result_names.h"
 #include "qxreg/output/system_messages.h"
 #include "qxreg/registry/class_id.h"
+#include "qxreg/registry/framework_record.h"
 #include "qxreg/registry/module_location.h"
 #include "qxreg/registry/module_path.h"
 #include "qxreg/registry/registry_tree.h"
@@ -218,7 +219,7 @@ private:
             } else if (change.name.compare(0, root.size(), root) == 0 &&
                        change.name.find('\\', root.size()) == std::string::npos) {
                 const std::string name = change.name.substr(root.size());
-                if (name == "Category") continue;
+                if (name == qx::kCategoryKey) continue;
                 auto classId = IsClassIdKeyName(name) ? ParseClassId(name) : std::nullopt;
                 if (!classId) {
                     Report("component-key-not-class-id", path_,
@@ -312,8 +313,8 @@ private:
             const std::string className = Component::TextOf(*component.className);
             if (component.className->type != REG_SZ || className.size() >= qx::kEffectValueCapacity)
                 ReportOn(component, "class-name-unreadable",
-                         "its \"Class Name\" is not a REG_SZ of at most 259 characters: the effect manager makes "
-                         "the effect through COM instead",
+                         "its \"Class Name\" is not a REG_SZ of at most " + LongestEffectValue() +
+                             " characters: the effect manager makes the effect through COM instead",
                          "write the framework class's name as \"Class Name\"");
             else if (!ambrel::FindObjectFactory(className))
                 ReportOn(component, "framework-class-unknown",

@@ -33,7 +33,7 @@ std::string DiagnoseFramework(EffectHost& host, const FrameworkRecord& record) {
     if (!record.file.ok())
         return "it has \"Class Name\" " + className + " but no readable \"File\" (" + ResultName(record.file.result) +
                ")";
-    if (!record.fileReadable()) return "its \"File\" is longer than 259 characters, more than the effect manager reads";
+    if (!record.fileReadable()) return "its \"File\" is longer than " + LongestEffectValue() + " characters, more than the effect manager reads";
     const std::string& file = record.file.text;
     // Where the effect manager looks for it, and nowhere else.
     const ResolvedFile resolved = LocateModuleFile(file);
@@ -59,7 +59,8 @@ std::string DiagnoseFramework(EffectHost& host, const FrameworkRecord& record) {
 std::string DiagnoseDirectShow(const CLSID& classId, const FrameworkRecord& record) {
     std::string note;
     if (record.className.ok())
-        note = " (its \"Class Name\" is longer than 259 characters, so the effect manager went through COM)";
+        note = " (its \"Class Name\" is longer than " + LongestEffectValue() +
+               " characters, so the effect manager went through COM)";
     qx::ComPtr<IBaseFilter> filter;
     HRESULT hr = CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                   reinterpret_cast<void**>(filter.put()));

@@ -37,8 +37,8 @@ ModuleCheck PlanModuleCheck(const CLSID& classId, const FrameworkRecord& record)
     if (record.className.ok() && !framework)
         plan.findings.push_back(
             Problem("class-name-too-long",
-                    "its \"Class Name\" is longer than 259 characters: the effect manager cannot read "
-                    "it and makes the effect through COM instead",
+                    "its \"Class Name\" is longer than " + LongestEffectValue() +
+                        " characters: the effect manager cannot read it and makes the effect through COM instead",
                     "shorten \"Class Name\" to the framework class's name"));
 
     if (!record.file.ok()) {
@@ -49,7 +49,7 @@ ModuleCheck PlanModuleCheck(const CLSID& classId, const FrameworkRecord& record)
     }
     if (framework && !record.fileReadable()) {
         plan.findings.push_back(Problem("module-file-too-long",
-                                        "its \"File\" is longer than 259 characters: the effect manager cannot read it",
+                                        "its \"File\" is longer than " + LongestEffectValue() + " characters: the effect manager cannot read it",
                                         "install the module under a shorter path and register it again"));
         return plan;
     }
