@@ -11,6 +11,7 @@
 //   "NAME-squatting" and holds the block until the event "NAME-leave" is set
 //   (at most a minute).
 #include "CQXGlobalMemObj.h"
+#include "common/unique_handle.h"
 
 #include <windows.h>
 
@@ -32,17 +33,13 @@ enum PeerExit {
 
 int Squat(const char* name, unsigned long size) {
     const std::string prefix(name);
-    HANDLE squatting = OpenEventA(EVENT_MODIFY_STATE, FALSE, (prefix + "-squatting").c_str());
-    HANDLE leave = OpenEventA(SYNCHRONIZE, FALSE, (prefix + "-leave").c_str());
+    qx::UniqueKernelHandle squatting(OpenEventA(EVENT_MODIFY_STATE, FALSE, (prefix + "-squatting").c_str()));
+    qx::UniqueKernelHandle leave(OpenEventA(SYNCHRONIZE, FALSE, (prefix + "-leave").c_str()));
     if (!squatting || !leave) return kNoEvents;
-    HANDLE block = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, name);
+    qx::UniqueKernelHandle block(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, name));
     if (!block || GetLastError() == ERROR_ALREADY_EXISTS) return kCreateFailed;
-    SetEvent(squatting);
-    const bool left = WaitForSingleObject(leave, 60000) == WAIT_OBJECT_0;
-    CloseHandle(block);
-    CloseHandle(leave);
-    CloseHandle(squatting);
-    return left ? kOk : kNotLeft;
+    SetEvent(squatting.get());
+    return WaitForSingleObject(leave.get(), 60000) == WAIT_OBJECT_0 ? kOk : kNotLeft;
 }
 
 }  // namespace
