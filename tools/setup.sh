@@ -6,7 +6,7 @@ set -eu
 need=""
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 
-for p in g++-mingw-w64-i686 wine wine32:i386 cmake googletest xvfb doxygen; do
+for p in g++-mingw-w64-i686 wine wine32:i386 cmake googletest xvfb doxygen pkgconf; do
     have_pkg "$p" || need="$need $p"
 done
 
