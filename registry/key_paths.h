@@ -1,5 +1,4 @@
-// The component registry's layout: fixed key texts and the class identifier
-// text that names component keys.
+// The class identifier text that names a component key, and that key's path.
 #pragma once
 
 #include "QXServices.h"
