@@ -125,7 +125,7 @@ void RunDoctorCases(BenchContext& context) {
 }
 
 // Makes effects [first, first + count) of the listing, each with a worker
-// process of its own, as the tool used to; their total time.
+// process of its own (the isolation a tool without a lasting worker pays); their total time.
 double OneProcessPerEffect(const std::string& sandbox, const std::vector<qxreg::WorkerLine>& requests, bool& failed) {
     SetEnvironmentVariableA(qxreg::kSandboxVariable, sandbox.c_str());
     Stopwatch watch;
