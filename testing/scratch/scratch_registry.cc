@@ -98,12 +98,12 @@ std::string JournalEntryOf(const std::string& path) {
 
 }  // namespace
 
-ScratchRegistry::ScratchRegistry() {
-    if (CreateKey(HKEY_CURRENT_USER, kParentPath, parent_) != ERROR_SUCCESS) return;
+ScratchRegistry::ScratchRegistry(const std::string& parentPath) {
+    if (CreateKey(HKEY_CURRENT_USER, parentPath.c_str(), parent_) != ERROR_SUCCESS) return;
     RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Classes", 0, KEY_ALL_ACCESS, realClasses_.put());
     SweepLeftovers();
     name_ = NewRunName();
-    path_ = std::string(kParentPath) + "\\" + name_;
+    path_ = parentPath + "\\" + name_;
     if (CreateKey(parent_.get(), name_.c_str(), runKey_) != ERROR_SUCCESS) runKey_.reset();
 }
 

@@ -22,8 +22,10 @@ public:
 
     // Makes the run's key and sweeps the leftovers of runs that ended (their
     // process is gone, or the key is older than a day). Construct it before
-    // anything redirects HKEY_CURRENT_USER.
-    ScratchRegistry();
+    // anything redirects HKEY_CURRENT_USER. Another parent (below the real
+    // HKEY_CURRENT_USER) only for the sweep's own test: what it plants there
+    // as leftovers is no other run's to sweep.
+    explicit ScratchRegistry(const std::string& parentPath = kParentPath);
     // Ends a redirection made by Use, removes the journalled keys and the run's key.
     ~ScratchRegistry();
 

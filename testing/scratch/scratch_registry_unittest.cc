@@ -71,7 +71,12 @@ TEST(ScratchRegistry, TheRunsKeyAndItsJournalledClassKeysGoWithIt) {
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kClasses + "\\" + classKey));
 }
 
+// The leftovers are planted below a parent of this test's own, shaped as a
+// live run's key (so other runs keep it, and sweep it if this test dies): in
+// the shared parent, a run starting beside it would sweep them while they
+// are being made.
 TEST(ScratchRegistry, LeftoversOfEndedRunsAreSweptLiveOnesKept) {
+    const std::string parent = kParent + "\\" + RunName(Now(), GetCurrentProcessId());
     SYSTEMTIME longAgo = {};
     longAgo.wYear = 2000;
     longAgo.wMonth = 1;
@@ -90,16 +95,14 @@ TEST(ScratchRegistry, LeftoversOfEndedRunsAreSweptLiveOnesKept) {
     // A class key journalled by the ended run goes with its leftover.
     const std::string classKey = "CLSID\\" + GuidText(NewGuid());
     WriteString(HKEY_LOCAL_MACHINE, kClasses + "\\" + classKey + "\\InprocServer32", nullptr, "x.dll");
-    WriteString(HKEY_CURRENT_USER, kParent + "\\" + cases[0].name, classKey.c_str(), "");
-    for (const Case& c : cases) WriteString(HKEY_CURRENT_USER, kParent + "\\" + c.name + "\\HKLM\\SOFTWARE", "v", "");
+    WriteString(HKEY_CURRENT_USER, parent + "\\" + cases[0].name, classKey.c_str(), "");
+    for (const Case& c : cases) WriteString(HKEY_CURRENT_USER, parent + "\\" + c.name + "\\HKLM\\SOFTWARE", "v", "");
 
-    { ScratchRegistry sweeping; }
+    { ScratchRegistry sweeping(parent); }
 
-    for (const Case& c : cases) {
-        EXPECT_EQ(KeyExists(HKEY_CURRENT_USER, kParent + "\\" + c.name), !c.swept) << c.what;
-        RegDeleteTreeA(HKEY_CURRENT_USER, (kParent + "\\" + c.name).c_str());
-    }
+    for (const Case& c : cases) EXPECT_EQ(KeyExists(HKEY_CURRENT_USER, parent + "\\" + c.name), !c.swept) << c.what;
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kClasses + "\\" + classKey));
+    RegDeleteTreeA(HKEY_CURRENT_USER, parent.c_str());
     RegDeleteTreeA(HKEY_LOCAL_MACHINE, (kClasses + "\\" + classKey).c_str());
 }
 
