@@ -40,9 +40,9 @@ std::wstring NativeKeyName(HKEY key) {
 }
 
 NativeKeys::~NativeKeys() {
-    for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
-        NtDeleteKey(*it);  // fails harmlessly for what the test has deleted already
-        RegCloseKey(*it);
+    while (!made_.empty()) {
+        NtDeleteKey(made_.back().get());  // fails harmlessly for what the test has deleted already
+        made_.pop_back();
     }
 }
 
@@ -60,7 +60,7 @@ bool NativeKeys::Key(HKEY root, const std::string& path, const std::wstring& nam
         ADD_FAILURE() << "NtCreateKey below " << path << " failed: 0x" << std::hex << status;
         return false;
     }
-    made_.push_back(static_cast<HKEY>(key));
+    made_.emplace_back(static_cast<HKEY>(key));
     return true;
 }
 
@@ -79,15 +79,15 @@ bool NativeKeys::Link(HKEY root, const std::string& path, const std::string& nam
     qx::UniqueHKey parent = CreatePath(root, path);
     if (!parent) return false;
     const std::wstring wideName(name.begin(), name.end());
-    HKEY link = nullptr;
+    qx::UniqueHKey link;
     LONG rc = RegCreateKeyExW(parent.get(), wideName.c_str(), 0, nullptr, REG_OPTION_CREATE_LINK | REG_OPTION_VOLATILE,
-                              KEY_ALL_ACCESS | KEY_CREATE_LINK, nullptr, &link, nullptr);
+                              KEY_ALL_ACCESS | KEY_CREATE_LINK, nullptr, link.put(), nullptr);
     if (rc != ERROR_SUCCESS) {
         ADD_FAILURE() << "creating the link " << name << " failed: " << rc;
         return false;
     }
-    made_.push_back(link);
-    rc = RegSetValueExW(link, L"SymbolicLinkValue", 0, REG_LINK, reinterpret_cast<const BYTE*>(targetName.data()),
+    made_.push_back(std::move(link));
+    rc = RegSetValueExW(made_.back().get(), L"SymbolicLinkValue", 0, REG_LINK, reinterpret_cast<const BYTE*>(targetName.data()),
                         static_cast<DWORD>(targetName.size() * sizeof(wchar_t)));
     if (rc != ERROR_SUCCESS) {
         ADD_FAILURE() << "setting the target of " << name << " failed: " << rc;

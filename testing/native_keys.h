@@ -6,6 +6,8 @@
 // Declare the object in the test body, so it goes before TearDown runs.
 #pragma once
 
+#include "common/unique_handle.h"
+
 #include <windows.h>
 
 #include <string>
@@ -40,7 +42,7 @@ public:
 private:
     // Handles with delete access to what was made, in the order made; links
     // and odd names are deleted through them, deepest last made first.
-    std::vector<HKEY> made_;
+    std::vector<qx::UniqueHKey> made_;
 };
 
 }  // namespace qxtest
