@@ -32,11 +32,24 @@ namespace qx {
 [[nodiscard]] LONG CreateRegistryKey(HKEY root, const char* subkey);
 [[nodiscard]] LONG DeleteRegistryValue(HKEY root, const char* subkey, const char* name);
 
-// Depth first; ERROR_BADKEY for a null or empty path (the root is never deleted).
+// The tree workers (key_tree_workers.cc) take registry content as input:
+// they never enter a symbolic link, go no deeper than the platform nests keys
+// (512 levels below the given key: deeper is ERROR_REGISTRY_CORRUPT), and stop
+// with ERROR_INVALID_NAME at a name the 8-bit calls cannot spell (a NUL
+// inside, a character of no 8-bit form), whose 8-bit spelling would reach
+// another key. Neither recurses: the walk's place is kept on a stack of its own.
+
+// Depth first; ERROR_BADKEY for a null or empty path (the root is never
+// deleted). A link in the tree, or the key itself when it is one, is deleted
+// as the link; its target stays.
 [[nodiscard]] LONG DeleteRegistryKeyTree(HKEY root, const char* subkey);
 
 // Depth first, subkeys before values; merges onto the destination. Stops at
-// the first failure, a failed enumeration included.
+// the first failure, a failed enumeration included. Refused with
+// ERROR_INVALID_PARAMETER before anything is written when the destination
+// lies below the source (also through a link) or the source is a link; a
+// destination key that exists as a link is refused when reached. Links below
+// the source are left out: a link is no part of the tree that holds it.
 [[nodiscard]] LONG CopyRegistryKeyTree(HKEY sourceRoot, HKEY destinationRoot, const char* sourceSubkey,
                                        const char* destinationSubkey);
 

@@ -13,7 +13,8 @@ namespace {
 const char* const kRegistryFunctions[] = {"RegOpenKeyExA",   "RegCreateKeyExA", "RegQueryValueExA",
                                           "RegSetValueExA",  "RegDeleteValueA", "RegDeleteKeyA",
                                           "RegEnumKeyExA",   "RegEnumValueA",   "RegEnumKeyExW",
-                                          "RegEnumValueW",   "RegQueryInfoKeyA", "RegCloseKey"};
+                                          "RegEnumValueW",   "RegQueryValueExW", "RegQueryInfoKeyA",
+                                          "RegCloseKey"};
 
 bool IsRegistryFunction(const std::string& function) {
     for (const char* name : kRegistryFunctions)

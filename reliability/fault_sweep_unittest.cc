@@ -208,7 +208,7 @@ Scenario DeleteKeyTree(FaultSweep&) {
         EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, "Faults"));
     };
     s.expectations = {Every(kRegistry, kWrite)};
-    s.calls = {"RegOpenKeyExA", "RegEnumKeyExA", "RegDeleteKeyA"};
+    s.calls = {"RegOpenKeyExA", "RegEnumKeyExW", "RegDeleteKeyA"};
     return s;
 }
 
@@ -229,8 +229,14 @@ Scenario CopyKeyTree(FaultSweep&) {
         EXPECT_EQ(ReadString(HKEY_CURRENT_USER, "Faults\\Dst", "top"), "1");
         EXPECT_EQ(ReadString(HKEY_CURRENT_USER, "Faults\\Dst", "other"), "stays");
     };
-    s.expectations = {Every(kRegistry, kWrite)};
-    s.calls = {"RegCreateKeyExA", "RegOpenKeyExA", "RegQueryInfoKeyA", "RegEnumKeyExA", "RegEnumValueA", "RegQueryValueExA", "RegSetValueExA"};
+    s.expectations = {// Naming the destination: a key that does not open is named from its parent.
+                      Nth("RegOpenKeyExA", 2, kOk),
+                      // Telling links: "not found" is no link.
+                      Every("RegQueryValueExW", {QXINTRFC_REGISTRY_ERROR, QXINTRFC_ACCESS_DENIED,
+                                                 QXINTRFC_REGISTRY_ERROR, QXINTRFC_OK}),
+                      Every(kRegistry, kWrite)};
+    s.calls = {"RegCreateKeyExA", "RegOpenKeyExA",    "RegQueryInfoKeyA", "RegEnumKeyExW",
+               "RegEnumValueW",   "RegQueryValueExW", "RegQueryValueExA", "RegSetValueExA"};
     return s;
 }
 
@@ -551,7 +557,7 @@ Scenario GenerateObjectIdMove(FaultSweep& t) {
     // Only the class text is reported; a failed move or promotion is not.
     s.expectations = {Nth("StringFromCLSID", 1, kNoClassText), From("StringFromCLSID", 2, kOk), kLockMade,
                       kLockWait, Every(kRegistry, kOk)};
-    s.calls = {"RegCreateKeyExA", "RegEnumKeyExA", "RegEnumValueA", "RegDeleteValueA", "RegDeleteKeyA"};
+    s.calls = {"RegCreateKeyExA", "RegEnumKeyExW", "RegEnumValueW", "RegDeleteValueA", "RegDeleteKeyA"};
     return s;
 }
 

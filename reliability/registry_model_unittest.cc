@@ -322,11 +322,13 @@ protected:
             const bool found = source != nullptr;
             const Node copied = found ? *source : Node();
             result = QXCopyRegistryKey(Root(hive), Root(destinationHive), path.c_str(), destination.c_str());
-            // The destination is made first, even when the copy then fails;
-            // a missing source copied onto itself is made by that.
-            Node& target = Make(model_[destinationHive], destination);
-            if (found && !inside && !itself) Merge(copied, target);
-            expected = (found || itself) && !inside ? QXINTRFC_OK : QXINTRFC_REGISTRY_ERROR;
+            // A destination inside the source is refused before anything is
+            // written; a missing source still leaves the destination made.
+            if (!(found && inside)) {
+                Node& target = Make(model_[destinationHive], destination);
+                if (found && !itself) Merge(copied, target);
+            }
+            expected = found && !inside ? QXINTRFC_OK : QXINTRFC_REGISTRY_ERROR;
             break;
         }
         case 6: {

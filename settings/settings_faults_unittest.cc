@@ -201,8 +201,8 @@ TEST_F(SettingsFaults, PlatformErrorsGiveTabulatedResults) {
 // lost, standing under the old identifier, the new one, or both.
 TEST_F(SettingsFaults, InterruptedMoveLosesNoSettingsAndLeaksNoKeys) {
     const char* const functions[] = {"RegOpenKeyExA",   "RegCreateKeyExA", "RegQueryValueExA", "RegSetValueExA",
-                                     "RegEnumKeyExA",   "RegEnumValueA",   "RegQueryInfoKeyA", "RegDeleteValueA",
-                                     "RegDeleteKeyA",   "StringFromCLSID"};
+                                     "RegEnumKeyExW",   "RegEnumValueA",   "RegEnumValueW",    "RegQueryValueExW",
+                                     "RegQueryInfoKeyA", "RegDeleteValueA", "RegDeleteKeyA",   "StringFromCLSID"};
     const GUID machineId = NewGuid(), userId = NewGuid();
     const std::string fromMixer = ObjectPath(userId) + "\\User Settings\\Mixer";
     const std::string toMixer = ObjectPath(machineId) + "\\User Settings\\Mixer";

@@ -114,6 +114,13 @@ LONG WINAPI RegEnumValueWHook(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLe
     return call.target<decltype(&RegEnumValueW)>()(key, index, name, nameLength, reserved, type, data, size);
 }
 
+LONG WINAPI RegQueryValueExWHook(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                                 LPDWORD size) {
+    Call call(&RegQueryValueExWHook);
+    if (call.fails()) return static_cast<LONG>(call.error());
+    return call.target<decltype(&RegQueryValueExW)>()(key, name, reserved, type, data, size);
+}
+
 LONG WINAPI RegQueryInfoKeyAHook(HKEY key, LPSTR keyClass, LPDWORD classLength, LPDWORD reserved,
                                  LPDWORD subkeys, LPDWORD longestSubkey, LPDWORD longestClass, LPDWORD values,
                                  LPDWORD longestValueName, LPDWORD largestData, LPDWORD securityLength,
@@ -421,6 +428,7 @@ std::vector<Slot>& Slots() {
         Bind<decltype(&RegEnumValueA)>("ADVAPI32.dll", "RegEnumValueA", &RegEnumValueAHook),
         Bind<decltype(&RegEnumKeyExW)>("ADVAPI32.dll", "RegEnumKeyExW", &RegEnumKeyExWHook),
         Bind<decltype(&RegEnumValueW)>("ADVAPI32.dll", "RegEnumValueW", &RegEnumValueWHook),
+        Bind<decltype(&RegQueryValueExW)>("ADVAPI32.dll", "RegQueryValueExW", &RegQueryValueExWHook),
         Bind<decltype(&RegQueryInfoKeyA)>("ADVAPI32.dll", "RegQueryInfoKeyA", &RegQueryInfoKeyAHook),
         Bind<decltype(&RegCloseKey)>("ADVAPI32.dll", "RegCloseKey", &RegCloseKeyHook),
         Bind<decltype(&OpenProcessToken)>("ADVAPI32.dll", "OpenProcessToken", &OpenProcessTokenHook),

@@ -1,0 +1,233 @@
+// Trees of hostile content through the exported tree functions and the two
+// callers that walk trees with the same workers (removal of a component, the
+// move of a user's settings to the machine's identifier): names the 8-bit
+// calls cannot spell, symbolic links out of the tree and back up it, trees
+// deeper than the platform nests keys. The content is made with the native
+// calls, as anyone who can write the key can make it.
+#include "QXServices.h"
+#include "testing/native_keys.h"
+#include "testing/registry_layout_literals.h"
+#include "testing/registry_sandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qxtest::GuidText;
+using qxtest::KeyExists;
+using qxtest::NewGuid;
+using qxtest::ReadString;
+using qxtest::SubkeyNames;
+using qxtest::WriteRaw;
+using qxtest::WriteString;
+
+const HKEY kMachine = HKEY_LOCAL_MACHINE;
+
+// Whether the key itself is there, a link included (a plain open would
+// answer for the link's target).
+bool ItselfExists(HKEY root, const std::string& path) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, path.c_str(), REG_OPTION_OPEN_LINK, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    return true;
+}
+
+class TreeContent : public qxtest::RegistrySandbox {
+protected:
+    // A tree to work on: a value at the top and a plain subtree.
+    static void Arrange(HKEY root, const std::string& path) {
+        WriteString(root, path, "top", "1");
+        WriteString(root, path + "\\Plain\\Deep", "deep", "2");
+    }
+    // Keys outside every tree the tests hand over, holding data that must survive.
+    static void ArrangeOutside(HKEY root) {
+        WriteString(root, "Outside", "keep", "kept");
+        WriteString(root, "Outside\\Child", "keep", "kept too");
+    }
+    static void ExpectOutsideIntact(HKEY root, const std::string& what) {
+        EXPECT_EQ(ReadString(root, "Outside", "keep"), "kept") << what;
+        EXPECT_EQ(ReadString(root, "Outside\\Child", "keep"), "kept too") << what;
+        EXPECT_EQ(SubkeyNames(root, "Outside"), std::vector<std::string>{"Child"}) << what << ": nothing written there";
+    }
+};
+
+// Each name reaches another key when spelt in 8 bits: the empty name the
+// parent itself (the walks recursed on it until the stack overflowed), a
+// name cut at its NUL a sibling, a full-width backslash a path, a character
+// of no 8-bit form a sibling spelt with "?". Each fails the operation.
+TEST_F(TreeContent, NamesThe8BitCallsCannotSpellFailTheOperation) {
+    const struct {
+        const char* what;
+        std::wstring name;
+    } cases[] = {
+        {"a NUL first", std::wstring(L"\0abc", 4)},
+        {"a NUL inside", std::wstring(L"Deep\0x", 6)},
+        {"a full-width backslash", L"Deep\xFF3C"},
+        {"no 8-bit form, beside the key it is spelt as", L"u\x4E00"},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        qxtest::NativeKeys native;
+        const std::string source = "Source" + std::to_string(++round), copy = "Copy" + std::to_string(round);
+        Arrange(kMachine, source);
+        WriteString(kMachine, source + "\\Plain\\u?", "mine", "u?");
+        ASSERT_TRUE(native.Key(kMachine, source + "\\Plain", c.name)) << c.what;
+
+        EXPECT_EQ(QXCopyRegistryKey(kMachine, kMachine, source.c_str(), copy.c_str()), QXINTRFC_REGISTRY_ERROR)
+            << c.what;
+        EXPECT_EQ(QXDeleteRegistryKey(kMachine, source.c_str()), QXINTRFC_REGISTRY_ERROR) << c.what;
+        EXPECT_TRUE(KeyExists(kMachine, source + "\\Plain")) << c.what << ": the key it could not delete stays";
+    }
+}
+
+// Links under the tree, one out to keys that must survive and one back up
+// to the tree's own top: the copy leaves both out, the deletion removes the
+// links themselves, and nothing outside is read, written or deleted.
+TEST_F(TreeContent, LinksInsideTheTreeAreNeverFollowed) {
+    qxtest::NativeKeys native;
+    ArrangeOutside(kMachine);
+    Arrange(kMachine, "Source");
+    ASSERT_TRUE(native.Link(kMachine, "Source\\Plain", "out", kMachine, "Outside"));
+    ASSERT_TRUE(native.Link(kMachine, "Source\\Plain", "up", kMachine, "Source"));
+
+    ASSERT_EQ(QXCopyRegistryKey(kMachine, kMachine, "Source", "Copy"), QXINTRFC_OK);
+    EXPECT_EQ(ReadString(kMachine, "Copy", "top"), "1");
+    EXPECT_EQ(ReadString(kMachine, "Copy\\Plain\\Deep", "deep"), "2");
+    EXPECT_EQ(SubkeyNames(kMachine, "Copy\\Plain"), std::vector<std::string>{"Deep"}) << "links are left out";
+    ExpectOutsideIntact(kMachine, "after the copy");
+
+    ASSERT_EQ(QXDeleteRegistryKey(kMachine, "Source"), QXINTRFC_OK);
+    EXPECT_FALSE(ItselfExists(kMachine, "Source"));
+    ExpectOutsideIntact(kMachine, "after the deletion");
+}
+
+// A link named as the tree itself, or standing where the copy would write.
+TEST_F(TreeContent, LinkGivenAsTheTreeIsDeletedItselfAndNeverCopiedThrough) {
+    qxtest::NativeKeys native;
+    ArrangeOutside(kMachine);
+    Arrange(kMachine, "Source");
+    WriteString(kMachine, "Merged", "mine", "x");
+    ASSERT_TRUE(native.Link(kMachine, "", "Alias", kMachine, "Outside"));
+    ASSERT_TRUE(native.Link(kMachine, "Merged", "Plain", kMachine, "Outside"));
+
+    EXPECT_EQ(QXCopyRegistryKey(kMachine, kMachine, "Alias", "FromAlias"), QXINTRFC_REGISTRY_ERROR)
+        << "a link has no tree of its own to copy";
+    EXPECT_FALSE(KeyExists(kMachine, "FromAlias"));
+    EXPECT_EQ(QXCopyRegistryKey(kMachine, kMachine, "Source", "Alias"), QXINTRFC_REGISTRY_ERROR)
+        << "a destination that is a link";
+    EXPECT_EQ(QXCopyRegistryKey(kMachine, kMachine, "Source", "Merged"), QXINTRFC_REGISTRY_ERROR)
+        << "a link where the copy would write a subkey";
+    ExpectOutsideIntact(kMachine, "after the copies");
+
+    ASSERT_EQ(QXDeleteRegistryKey(kMachine, "Alias"), QXINTRFC_OK);
+    EXPECT_FALSE(ItselfExists(kMachine, "Alias"));
+    ExpectOutsideIntact(kMachine, "after deleting the link");
+}
+
+// The platform nests keys 512 levels deep at most; a deeper tree (which
+// Wine lets the handle-relative calls make) is refused, never walked into
+// the stack's end.
+TEST_F(TreeContent, DepthIsBoundedByThePlatformsLimit) {
+    const struct {
+        int depth;
+        QXINTRFCRESULT result;
+    } cases[] = {{512, QXINTRFC_OK}, {513, QXINTRFC_REGISTRY_ERROR}};
+    for (const auto& c : cases) {
+        qxtest::NativeKeys native;
+        const std::string source = "Chain" + std::to_string(c.depth), copy = "Copy" + std::to_string(c.depth);
+        ASSERT_TRUE(native.Chain(kMachine, source, c.depth)) << c.depth;
+        EXPECT_EQ(QXCopyRegistryKey(kMachine, kMachine, source.c_str(), copy.c_str()), c.result) << c.depth;
+        EXPECT_EQ(QXDeleteRegistryKey(kMachine, source.c_str()), c.result) << c.depth;
+        EXPECT_EQ(KeyExists(kMachine, source), c.result != QXINTRFC_OK) << c.depth;
+    }
+}
+
+// A destination inside the source is refused before anything is written,
+// however it is reached: below keys yet to be made, below an existing one,
+// in another case, or through a link into the source.
+TEST_F(TreeContent, CopyIntoItselfIsRefusedBeforeWritingAnything) {
+    qxtest::NativeKeys native;
+    Arrange(kMachine, "Source");
+    ASSERT_TRUE(native.Link(kMachine, "", "Into", kMachine, "Source\\Plain"));
+    const std::vector<std::string> before = SubkeyNames(kMachine, "Source");
+    const char* const destinations[] = {"Source\\New\\Copy", "Source\\Plain\\Copy", "SOURCE\\PLAIN\\Copy",
+                                        "Into\\Copy"};
+    for (const char* destination : destinations) {
+        EXPECT_EQ(QXCopyRegistryKey(kMachine, kMachine, "Source", destination), QXINTRFC_REGISTRY_ERROR)
+            << destination;
+        EXPECT_EQ(SubkeyNames(kMachine, "Source"), before) << destination;
+        EXPECT_EQ(SubkeyNames(kMachine, "Source\\Plain"), std::vector<std::string>{"Deep"}) << destination;
+    }
+}
+
+// Removal deletes the component's tree with the same worker.
+TEST_F(TreeContent, RemovalDeletesTheLinksNotTheirTargets) {
+    qxtest::NativeKeys native;
+    const GUID id = NewGuid();
+    const std::string component = qxtest::ComponentKey(GuidText(id));
+    ArrangeOutside(kMachine);
+    WriteString(kMachine, component, nullptr, "Echo");
+    WriteString(kMachine, component + "\\Default Settings", "gain", "1");
+    ASSERT_TRUE(native.Link(kMachine, component + "\\Default Settings", "out", kMachine, "Outside"));
+    ASSERT_TRUE(native.Link(kMachine, component, "up", kMachine, qxtest::kComponentRoot));
+
+    EXPECT_EQ(QXUnregisterServer(id, nullptr, nullptr, nullptr), QXINTRFC_OK);
+    EXPECT_FALSE(ItselfExists(kMachine, component));
+    ExpectOutsideIntact(kMachine, "after the removal");
+}
+
+// The user's settings under the old identifier move to the machine's; any
+// user can put links and odd names there, and must not reach beyond them.
+class SettingsMove : public TreeContent {
+protected:
+    const GUID component_ = NewGuid(), machineId_ = NewGuid(), userId_ = NewGuid();
+    std::string MapPath() const { return qxtest::ComponentKey(GuidText(component_)) + "\\Object ID Map"; }
+    std::string ObjectPath(const GUID& object) const {
+        return qxtest::ComponentKey(GuidText(component_)) + "\\Object\\" + GuidText(object);
+    }
+    void ArrangeMove() {
+        WriteRaw(HKEY_LOCAL_MACHINE, MapPath(), "Preset", REG_BINARY, &machineId_, sizeof machineId_);
+        WriteRaw(HKEY_CURRENT_USER, MapPath(), "Preset", REG_BINARY, &userId_, sizeof userId_);
+        WriteString(HKEY_CURRENT_USER, ObjectPath(userId_) + "\\User Settings\\Mixer", "gain", "user's");
+    }
+    GUID Generate() {
+        GUID id = GUID_NULL;
+        EXPECT_EQ(QXGenerateObjectID(component_, "Preset", &id, FALSE), QXINTRFC_OK);
+        return id;
+    }
+};
+
+TEST_F(SettingsMove, LinksInTheUsersSettingsAreNotFollowed) {
+    qxtest::NativeKeys native;
+    ArrangeOutside(HKEY_CURRENT_USER);
+    ArrangeMove();
+    const std::string settings = ObjectPath(userId_) + "\\User Settings";
+    ASSERT_TRUE(native.Link(HKEY_CURRENT_USER, settings, "out", HKEY_CURRENT_USER, "Outside"));
+    ASSERT_TRUE(native.Link(HKEY_CURRENT_USER, settings, "up", HKEY_CURRENT_USER,
+                            qxtest::ComponentKey(GuidText(component_))));
+
+    EXPECT_TRUE(IsEqualGUID(Generate(), machineId_));
+    EXPECT_EQ(ReadString(HKEY_CURRENT_USER, ObjectPath(machineId_) + "\\User Settings\\Mixer", "gain"), "user's");
+    EXPECT_EQ(SubkeyNames(HKEY_CURRENT_USER, ObjectPath(machineId_) + "\\User Settings"),
+              std::vector<std::string>{"Mixer"});
+    EXPECT_FALSE(ItselfExists(HKEY_CURRENT_USER, ObjectPath(userId_)));
+    ExpectOutsideIntact(HKEY_CURRENT_USER, "after the move");
+}
+
+TEST_F(SettingsMove, UnspellableNameInTheUsersSettingsLosesNothing) {
+    qxtest::NativeKeys native;
+    ArrangeMove();
+    ASSERT_TRUE(native.Key(HKEY_CURRENT_USER, ObjectPath(userId_) + "\\User Settings", std::wstring(L"\0", 1)));
+    EXPECT_TRUE(IsEqualGUID(Generate(), machineId_));
+    const bool moved =
+        ReadString(HKEY_CURRENT_USER, ObjectPath(machineId_) + "\\User Settings\\Mixer", "gain") == "user's";
+    const bool stayed =
+        ReadString(HKEY_CURRENT_USER, ObjectPath(userId_) + "\\User Settings\\Mixer", "gain") == "user's";
+    EXPECT_TRUE(moved || stayed) << "the user's settings are somewhere";
+}
+
+}  // namespace
