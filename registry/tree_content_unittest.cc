@@ -84,6 +84,32 @@ TEST_F(TreeContent, NamesThe8BitCallsCannotSpellFailTheOperation) {
     }
 }
 
+// A value name cut at its NUL, or spelt with "?", names a sibling value: the
+// copy stopped reading the one it enumerated and copied the sibling's data
+// under the sibling's name. It fails instead; deleting the tree needs no
+// value names and goes on.
+TEST_F(TreeContent, ValueNamesThe8BitCallsCannotSpellFailTheCopy) {
+    const struct {
+        const char* what;
+        std::wstring name;
+        const char* sibling;
+    } cases[] = {
+        {"a NUL inside", std::wstring(L"gain\0x", 6), "gain"},
+        {"no 8-bit form", L"g\x4E00", "g?"},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        const std::string source = "Values" + std::to_string(++round), copy = "Copied" + std::to_string(round);
+        WriteString(kMachine, source, c.sibling, "sibling's");
+        qxtest::NativeKeys native;
+        ASSERT_TRUE(native.Value(kMachine, source, c.name, "its own")) << c.what;
+        EXPECT_EQ(QXCopyRegistryKey(kMachine, kMachine, source.c_str(), copy.c_str()), QXINTRFC_REGISTRY_ERROR)
+            << c.what;
+        EXPECT_EQ(QXDeleteRegistryKey(kMachine, source.c_str()), QXINTRFC_OK) << c.what;
+        EXPECT_FALSE(KeyExists(kMachine, source)) << c.what;
+    }
+}
+
 // Links under the tree, one out to keys that must survive and one back up
 // to the tree's own top: the copy leaves both out, the deletion removes the
 // links themselves, and nothing outside is read, written or deleted.

@@ -11,6 +11,8 @@
 extern "C" NTSTATUS NTAPI NtCreateKey(PHANDLE key, ACCESS_MASK access, POBJECT_ATTRIBUTES attributes, ULONG index,
                                       PUNICODE_STRING keyClass, ULONG options, PULONG disposition);
 extern "C" NTSTATUS NTAPI NtDeleteKey(HANDLE key);
+extern "C" NTSTATUS NTAPI NtSetValueKey(HANDLE key, PUNICODE_STRING name, ULONG index, ULONG type, PVOID data,
+                                        ULONG size);
 extern "C" NTSTATUS NTAPI NtQueryKey(HANDLE key, int informationClass, PVOID information, ULONG length,
                                      PULONG resultLength);
 
@@ -64,6 +66,19 @@ bool NativeKeys::Key(HKEY root, const std::string& path, const std::wstring& nam
     return true;
 }
 
+bool NativeKeys::Value(HKEY root, const std::string& path, const std::wstring& name, const std::string& text) {
+    qx::UniqueHKey key = CreatePath(root, path);
+    if (!key) return false;
+    UNICODE_STRING counted;
+    counted.Buffer = const_cast<PWSTR>(name.data());
+    counted.Length = counted.MaximumLength = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+    const std::wstring data(text.begin(), text.end());
+    NTSTATUS status = NtSetValueKey(key.get(), &counted, 0, REG_SZ, const_cast<wchar_t*>(data.c_str()),
+                                    static_cast<ULONG>((data.size() + 1) * sizeof(wchar_t)));
+    if (!NT_SUCCESS(status)) ADD_FAILURE() << "NtSetValueKey on " << path << " failed: 0x" << std::hex << status;
+    return NT_SUCCESS(status);
+}
+
 bool NativeKeys::Link(HKEY root, const std::string& path, const std::string& name, HKEY targetRoot,
                       const std::string& targetPath) {
     qx::UniqueHKey target;
@@ -97,20 +112,22 @@ bool NativeKeys::Link(HKEY root, const std::string& path, const std::string& nam
 }
 
 bool NativeKeys::Chain(HKEY root, const std::string& path, int depth) {
-    qx::UniqueHKey current = CreatePath(root, path);
-    for (int level = 0; current && level < depth; ++level) {
-        qx::UniqueHKey next;
-        LONG rc = RegCreateKeyExA(current.get(), "d", 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                                  next.put(), nullptr);
+    qx::UniqueHKey top = CreatePath(root, path);
+    if (!top) return false;
+    HKEY current = top.get();
+    for (int level = 0; level < depth; ++level) {
+        HKEY next = nullptr;
+        LONG rc = RegCreateKeyExA(current, "d", 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &next,
+                                  nullptr);
         if (rc != ERROR_SUCCESS) {
             ADD_FAILURE() << "creating level " << level + 1 << " failed: " << rc;
             return false;
         }
-        current = std::move(next);
+        // Kept, so the chain goes deepest first without a walk of its own.
+        made_.push_back(next);
+        current = next;
     }
-    if (!current) return false;
-    return RegSetValueExA(current.get(), "bottom", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2) ==
-           ERROR_SUCCESS;
+    return RegSetValueExA(current, "bottom", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2) == ERROR_SUCCESS;
 }
 
 }  // namespace qxtest

@@ -30,6 +30,9 @@ public:
     // root\path, which is created if needed. False (and a test failure) when
     // the platform refuses.
     bool Key(HKEY root, const std::string& path, const std::wstring& name);
+    // A REG_SZ value named exactly `name` (NULs included) on root\path,
+    // created if needed; it goes with its key.
+    bool Value(HKEY root, const std::string& path, const std::wstring& name, const std::string& text);
     // A symbolic link named `name` below root\path to the existing key
     // targetRoot\targetPath, by its native name: predefined keys are
     // redirected in tests, link targets are not.
@@ -37,6 +40,8 @@ public:
               const std::string& targetPath);
     // A chain of `depth` keys named "d" below root\path, by handle (8-bit
     // paths that long are refused); the deepest holds the value "bottom".
+    // Removed again level by level, deepest first (the sandbox's own tree
+    // walk would recurse as deep).
     bool Chain(HKEY root, const std::string& path, int depth);
 
 private:

@@ -1,5 +1,7 @@
 #include "qxreg/diagnosis/doctor_checks.h"
 
+#include "registry/category_entry.h"
+
 #include "common/registry_layout.h"
 #include "qxreg/output/result_names.h"
 #include "qxreg/output/system_messages.h"
@@ -49,25 +51,43 @@ ComponentKeys ListComponentKeys() {
     return keys;
 }
 
+// A key whose name the 8-bit functions cannot spell: nothing that reads by
+// name reaches it, so it was made with the native calls.
+Finding UnspellableKey(const std::string& subject) {
+    return {subject,
+            "has a name the 8-bit functions cannot spell (a NUL or a character of no 8-bit form in it), so nothing "
+            "that reads by name reaches it and listings skip it",
+            "delete it with the native registry calls, by its exact name", "unspellable-key-name", ""};
+}
+
 std::vector<Finding> CheckCategoryEntries() {
     std::vector<Finding> findings;
-    for (const std::string& category : ListSubkeys(HKEY_LOCAL_MACHINE, qx::kCategoryRoot)) {
-        const std::string categoryPath = std::string(qx::kCategoryRoot) + "\\" + category;
-        for (const std::string& entry : ListSubkeys(HKEY_LOCAL_MACHINE, categoryPath)) {
-            const std::string subject = "category entry " + category + "\\" + entry;
-            if (!IsClassIdKeyName(entry)) {
-                findings.push_back({subject, "is not a class identifier text, so listings of the category skip it",
-                                    "delete the key HKEY_LOCAL_MACHINE\\" + categoryPath + "\\" + entry,
-                                    "category-entry-not-class-id", ""});
+    for (const Subkey& category : ListSubkeyEntries(HKEY_LOCAL_MACHINE, qx::kCategoryRoot)) {
+        if (!category.spellable) {
+            findings.push_back(UnspellableKey("category " + ReadableName(category.wide)));
+            continue;
+        }
+        const std::string categoryPath = std::string(qx::kCategoryRoot) + "\\" + category.name;
+        for (const Subkey& entry : ListSubkeyEntries(HKEY_LOCAL_MACHINE, categoryPath)) {
+            const std::string subject =
+                "category entry " + category.name + "\\" + (entry.spellable ? entry.name : ReadableName(entry.wide));
+            // The rule the library's own listings apply.
+            CLSID classId;
+            if (!qx::ClassIdOfCategoryEntry(entry.wide.data(), static_cast<DWORD>(entry.wide.size()), classId)) {
+                if (!entry.spellable)
+                    findings.push_back(UnspellableKey(subject));
+                else
+                    findings.push_back({subject, "is not a class identifier text, so listings of the category skip it",
+                                        "delete the key HKEY_LOCAL_MACHINE\\" + categoryPath + "\\" + entry.name,
+                                        "category-entry-not-class-id", ""});
                 continue;
             }
-            const CLSID classId = *ParseClassId(entry);
             if (!KeyExists(HKEY_LOCAL_MACHINE, QueryComponentKeyPath(classId)))
                 findings.push_back({subject,
                                     "names a component that has no component key: it is listed without a name and "
                                     "cannot be made",
                                     "register the component again, or remove the entry: qxreg unregister --clsid " +
-                                        FormatClassId(classId) + " --category " + category,
+                                        FormatClassId(classId) + " --category " + category.name,
                                     "category-entry-without-component", FormatClassId(classId)});
         }
     }

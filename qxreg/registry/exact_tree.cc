@@ -10,6 +10,9 @@ namespace {
 
 // A full key name is at most 255 characters, a value name 16,383.
 constexpr DWORD kLongestKeyName = 255;
+// The platform nests keys at most 512 levels deep; the walk stops there
+// whatever the registry holds, so its recursion is bounded.
+constexpr int kDeepestLevel = 512;
 
 LONG OpenChild(HKEY parent, const std::wstring& name, REGSAM access, qx::UniqueHKey& key) {
     return RegOpenKeyExW(parent, name.c_str(), REG_OPTION_OPEN_LINK, access, key.put());
@@ -43,9 +46,9 @@ void ReadValues(HKEY key, DWORD longestName, DWORD longestData, ExactKey& node) 
     }
 }
 
-void ReadKey(HKEY key, ExactKey& node);
+void ReadKey(HKEY key, ExactKey& node, int depth);
 
-void ReadSubkeys(HKEY key, DWORD longestName, ExactKey& node) {
+void ReadSubkeys(HKEY key, DWORD longestName, ExactKey& node, int depth) {
     std::vector<wchar_t> name(std::max(longestName, kLongestKeyName) + 1);
     for (DWORD index = 0;; ++index) {
         DWORD length = static_cast<DWORD>(name.size());
@@ -53,6 +56,10 @@ void ReadSubkeys(HKEY key, DWORD longestName, ExactKey& node) {
         if (rc == ERROR_NO_MORE_ITEMS) return;
         if (rc != ERROR_SUCCESS) {
             node.errors.push_back("subkeys: " + Win32ErrorText(rc));
+            return;
+        }
+        if (depth == kDeepestLevel) {
+            node.errors.push_back("subkeys: deeper than " + std::to_string(kDeepestLevel) + " levels, not read");
             return;
         }
         const std::wstring wide(name.data(), length);
@@ -65,7 +72,7 @@ void ReadSubkeys(HKEY key, DWORD longestName, ExactKey& node) {
             qx::UniqueHKey opened;
             rc = OpenChild(key, wide, KEY_READ, opened);
             if (rc == ERROR_SUCCESS)
-                ReadKey(opened.get(), child);
+                ReadKey(opened.get(), child, depth + 1);
             else
                 child.errors.push_back("key: " + Win32ErrorText(rc));
         }
@@ -73,7 +80,7 @@ void ReadSubkeys(HKEY key, DWORD longestName, ExactKey& node) {
     }
 }
 
-void ReadKey(HKEY key, ExactKey& node) {
+void ReadKey(HKEY key, ExactKey& node, int depth) {
     DWORD longestSubkey = 0, longestName = 0, longestData = 0;
     LONG rc = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, &longestSubkey, nullptr, nullptr, &longestName,
                                &longestData, nullptr, nullptr);
@@ -82,7 +89,7 @@ void ReadKey(HKEY key, ExactKey& node) {
         return;
     }
     ReadValues(key, longestName, longestData, node);
-    ReadSubkeys(key, longestSubkey, node);
+    ReadSubkeys(key, longestSubkey, node, depth);
 }
 
 }  // namespace
@@ -91,7 +98,7 @@ bool ReadExactTree(HKEY root, const std::string& path, ExactKey& tree, LONG& err
     qx::UniqueHKey key;
     error = RegOpenKeyExW(root, WideFromUtf8(path).c_str(), 0, KEY_READ, key.put());
     if (error != ERROR_SUCCESS) return false;
-    ReadKey(key.get(), tree);
+    ReadKey(key.get(), tree, 0);
     return true;
 }
 

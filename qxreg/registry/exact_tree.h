@@ -28,7 +28,8 @@ struct ExactKey {
     std::vector<std::string> errors;
 };
 
-// root\path (UTF-8) and everything below it. A subkey that is a link shows
+// root\path (UTF-8) and everything below it, to 512 levels (deeper subkeys
+// are left out with an error on the deepest key read). A subkey that is a link shows
 // as a key holding its REG_LINK "SymbolicLinkValue"; one whose name holds a
 // NUL cannot be opened by name and carries an error. False, with the
 // platform's error number, when root\path itself cannot be opened.
