@@ -206,6 +206,20 @@ TEST_F(TreeContent, RemovalDeletesTheLinksNotTheirTargets) {
     ExpectOutsideIntact(kMachine, "after the removal");
 }
 
+// A component key holding a key the 8-bit calls cannot name cannot be
+// removed: the removal says so instead of reporting a record that stays as
+// removed.
+TEST_F(TreeContent, RemovalThatCannotNameAKeyFails) {
+    qxtest::NativeKeys native;
+    const GUID id = NewGuid();
+    const std::string component = qxtest::ComponentKey(GuidText(id));
+    WriteString(kMachine, component, nullptr, "Echo");
+    WriteString(kMachine, component + "\\Default Settings", "gain", "1");
+    ASSERT_TRUE(native.Key(kMachine, component + "\\Default Settings", std::wstring(L"gain\0x", 6)));
+    EXPECT_EQ(QXUnregisterServer(id, nullptr, nullptr, nullptr), QXINTRFC_REGISTRY_ERROR);
+    EXPECT_EQ(ReadString(kMachine, component, nullptr), "Echo") << "the record stays, whole";
+}
+
 // The user's settings under the old identifier move to the machine's; any
 // user can put links and odd names there, and must not reach beyond them.
 class SettingsMove : public TreeContent {
