@@ -124,7 +124,7 @@ bool NativeKeys::Chain(HKEY root, const std::string& path, int depth) {
             return false;
         }
         // Kept, so the chain goes deepest first without a walk of its own.
-        made_.push_back(next);
+        made_.emplace_back(next);
         current = next;
     }
     return RegSetValueExA(current, "bottom", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2) == ERROR_SUCCESS;
