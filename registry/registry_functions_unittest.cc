@@ -1,4 +1,5 @@
 #include "QXServices.h"
+#include "common/unique_handle.h"
 #include "testing/registry_sandbox.h"
 
 #include <gtest/gtest.h>
@@ -64,14 +65,15 @@ TEST_F(RegistryFunctions, StringReadOfAKeyTheOpenRefusesGivesNoSize) {
     while (path.size() <= 300) path += "\\segment-of-a-deep-path";
     // The key exists: the wide calls reach it, the 8-bit ones do not.
     const std::wstring widePath(path.begin(), path.end());
-    HKEY created = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, widePath.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &created,
-                              nullptr),
-              ERROR_SUCCESS);
-    const char text[] = "abc";
-    ASSERT_EQ(RegSetValueExA(created, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text),
-              ERROR_SUCCESS);
-    RegCloseKey(created);
+    {
+        qx::UniqueHKey created;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, widePath.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                                  created.put(), nullptr),
+                  ERROR_SUCCESS);
+        const char text[] = "abc";
+        ASSERT_EQ(RegSetValueExA(created.get(), "v", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text),
+                  ERROR_SUCCESS);
+    }
 
     char buffer[16];
     for (char* target : {buffer, static_cast<char*>(nullptr)}) {

@@ -5,6 +5,7 @@
 // deeper than the platform nests keys. The content is made with the native
 // calls, as anyone who can write the key can make it.
 #include "QXServices.h"
+#include "common/unique_handle.h"
 #include "testing/native_keys.h"
 #include "testing/registry_layout_literals.h"
 #include "testing/registry_sandbox.h"
@@ -30,10 +31,8 @@ const HKEY kMachine = HKEY_LOCAL_MACHINE;
 // Whether the key itself is there, a link included (a plain open would
 // answer for the link's target).
 bool ItselfExists(HKEY root, const std::string& path) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(root, path.c_str(), REG_OPTION_OPEN_LINK, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    RegCloseKey(key);
-    return true;
+    qx::UniqueHKey key;
+    return RegOpenKeyExA(root, path.c_str(), REG_OPTION_OPEN_LINK, KEY_READ, key.put()) == ERROR_SUCCESS;
 }
 
 class TreeContent : public qxtest::RegistrySandbox {

@@ -486,8 +486,9 @@ TEST_F(BadInput, BlocksThePlatformRefusesReportItsError) {
 // without end.
 TEST_F(BadInput, CopyIntoItsOwnSubtreeIsRefused) {
     WriteString(HKEY_LOCAL_MACHINE, "Tree\\Leaf", "v", "x");
-    HKEY tree = nullptr;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Tree", 0, KEY_ALL_ACCESS, &tree), ERROR_SUCCESS);
+    qx::UniqueHKey treeKey;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Tree", 0, KEY_ALL_ACCESS, treeKey.put()), ERROR_SUCCESS);
+    const HKEY tree = treeKey.get();
     struct Case {
         const char* what;
         HKEY sourceRoot;
@@ -508,7 +509,7 @@ TEST_F(BadInput, CopyIntoItsOwnSubtreeIsRefused) {
         EXPECT_EQ(seam.OpenKeys(), 0);
         EXPECT_LT(seam.Calls("RegCreateKeyExA"), 2) << "nothing copied";
     }
-    RegCloseKey(tree);
+    treeKey.reset();
     EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, "Tree\\Leaf", "v"), "x");
 
     // Onto itself, and from a key onto its parent: nothing runs away.

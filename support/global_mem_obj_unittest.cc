@@ -191,15 +191,14 @@ TEST(GlobalMemObj, CreatedBlockAdmitsOnlyTheUserAndTheSystem) {
               static_cast<DWORD>(ERROR_SUCCESS));
     ASSERT_NE(dacl, nullptr) << "a block without a DACL admits everyone";
 
-    HANDLE token = nullptr;
-    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+    qx::UniqueKernelHandle token;
+    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put()));
     union {
         TOKEN_USER user;
         BYTE bytes[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
     } user;
     DWORD size = 0;
-    ASSERT_TRUE(GetTokenInformation(token, TokenUser, &user, sizeof user, &size));
-    CloseHandle(token);
+    ASSERT_TRUE(GetTokenInformation(token.get(), TokenUser, &user, sizeof user, &size));
     BYTE system[SECURITY_MAX_SID_SIZE];
     DWORD systemSize = sizeof system;
     ASSERT_TRUE(CreateWellKnownSid(WinLocalSystemSid, nullptr, system, &systemSize));
@@ -262,15 +261,14 @@ TEST(GlobalMemObj, SizeZeroCreatesNothing) {
     EXPECT_EQ(alreadyExisted, kUntouchedFlag);
     EXPECT_EQ(block.Create(0, name.c_str(), nullptr, nullptr), nullptr) << "reports by its result only";
 
-    HANDLE existing = OpenFileMappingA(FILE_MAP_READ, FALSE, name.c_str());
-    EXPECT_EQ(existing, nullptr) << "no block of that name was made";
-    if (existing) CloseHandle(existing);
+    qx::UniqueKernelHandle existing(OpenFileMappingA(FILE_MAP_READ, FALSE, name.c_str()));
+    EXPECT_FALSE(existing) << "no block of that name was made";
 }
 
 TEST(GlobalMemObj, NameHeldByAnotherKindOfObjectFails) {
     const std::string name = BlockName();
-    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, name.c_str());
-    ASSERT_NE(event, nullptr);
+    qx::UniqueKernelHandle event(CreateEventA(nullptr, TRUE, FALSE, name.c_str()));
+    ASSERT_TRUE(event);
 
     CQXGlobalMemObj block;
     int alreadyExisted = kUntouchedFlag;
@@ -278,7 +276,6 @@ TEST(GlobalMemObj, NameHeldByAnotherKindOfObjectFails) {
     EXPECT_EQ(block.Create(4096, name.c_str(), &alreadyExisted, &error), nullptr);
     EXPECT_EQ(error, static_cast<unsigned long>(ERROR_INVALID_HANDLE));
     EXPECT_EQ(alreadyExisted, kUntouchedFlag) << "set only once the mapping exists";
-    CloseHandle(event);
 }
 
 TEST(GlobalMemObj, DestroyWithoutMappingTouchesNothing) {
