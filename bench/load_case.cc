@@ -4,8 +4,8 @@
 // trivial C++ module built and installed the same way. The two alternate,
 // so the machine's drift hits both. For comparison, the build tree's
 // unstripped library loads the same way, and so does the trivial module built
-// without the project's flags (no stack protector, so no libssp-0.dll, whose
-// start draws a random guard through the crypto DLLs, which load user32).
+// without the project's flags (no stack protector, whose guard set-up loads
+// advapi32).
 #include "bench/cases.h"
 #include "bench/child_output.h"
 #include "bench/comparison.h"

@@ -1,0 +1,24 @@
+# The stack protector's guard is each module's own (hardening/stack_guard.c),
+# with the buffer checks linked in statically: the toolchain's shared
+# stack-protector DLL seeds its guard through the CryptoAPI, which loads
+# user32 into every process that loads a module of ours. No module links the
+# flag's default libraries, so a check left unresolved fails the link.
+#
+# The archive is made when the build is configured (and again whenever its
+# source changes), so that it can sit on every link line as a file: as a
+# target, every exported module would carry it into the package's exports.
+set(qx_stack_guard_source ${CMAKE_SOURCE_DIR}/hardening/stack_guard.c)
+set(qx_stack_guard_dir ${CMAKE_BINARY_DIR}/stack_guard)
+set(QX_STACK_GUARD_ARCHIVE ${qx_stack_guard_dir}/libqx_stack_guard.a)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${qx_stack_guard_source})
+file(MAKE_DIRECTORY ${qx_stack_guard_dir})
+file(REMOVE ${QX_STACK_GUARD_ARCHIVE})
+execute_process(
+    COMMAND ${CMAKE_C_COMPILER} -c -O2 -Wall -Wextra -Werror -fstack-protector-strong -D_FORTIFY_SOURCE=2
+            ${qx_stack_guard_source} -o ${qx_stack_guard_dir}/stack_guard.obj
+    COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND ${CMAKE_AR} rcs ${QX_STACK_GUARD_ARCHIVE} ${qx_stack_guard_dir}/stack_guard.obj
+                COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libssp.a
+                OUTPUT_VARIABLE qx_static_ssp OUTPUT_STRIP_TRAILING_WHITESPACE)
+link_libraries(${QX_STACK_GUARD_ARCHIVE} ${qx_static_ssp} advapi32)
