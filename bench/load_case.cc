@@ -54,13 +54,13 @@ void RunLoadCase(BenchContext& context) {
         const bool libraryFirst = round % 2 == 0;
         const double first = TimedLoad(installed, libraryFirst ? kLibrary : kTrivial);
         const double second = TimedLoad(installed, libraryFirst ? kTrivial : kLibrary);
-        const double build_tree = TimedLoad(build, kLibrary);
+        const double buildTree = TimedLoad(build, kLibrary);
         const double unprotected = TimedLoad(installed, kPlain);
-        if (first < 0 || second < 0 || build_tree < 0 || unprotected < 0)
+        if (first < 0 || second < 0 || buildTree < 0 || unprotected < 0)
             return context.report.AddFailure("cold load of EffectManager.dll as installed", "a load failed");
         library.push_back(libraryFirst ? first : second);
         trivial.push_back(libraryFirst ? second : first);
-        unstripped.push_back(build_tree);
+        unstripped.push_back(buildTree);
         plain.push_back(unprotected);
     }
     context.report.AddRatio("cold load of EffectManager.dll as installed vs trivial C++ module", Median(library),

@@ -32,9 +32,9 @@ int Run(const SteadyCall& steady, int calls) {
     int failures = 0;
     for (int i = 0; i < calls; ++i) {
         if (!steady.call()) ++failures;
-        if (steady.round_end && (i + 1) % kRound == 0) steady.round_end();
+        if (steady.roundEnd && (i + 1) % kRound == 0) steady.roundEnd();
     }
-    if (steady.round_end) steady.round_end();
+    if (steady.roundEnd) steady.roundEnd();
     return failures;
 }
 
@@ -45,7 +45,7 @@ void Measure(BenchContext& context, const SteadyCall& steady) {
     if (Run(steady, warmUp)) return context.report.AddFailure("steady " + steady.functions, "the calls fail");
     const double cost = watch.ElapsedMicroseconds() / warmUp;
     int calls = std::max(kFewestCalls, std::min(kMostCalls, static_cast<int>(kBudgetPerFunctionUs / cost)));
-    if (steady.round_end) calls -= calls % kRound;
+    if (steady.roundEnd) calls -= calls % kRound;
     if (context.scale.smoke) calls = 20;
 
     const ProcessUsage before = MeasureProcessUsage();

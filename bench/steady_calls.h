@@ -19,7 +19,7 @@ namespace bench {
 struct SteadyCall {
     std::string functions;
     std::function<bool()> call;       // false when the call did not succeed
-    std::function<void()> round_end;  // for functions that hold something until a later call gives it back
+    std::function<void()> roundEnd;  // for functions that hold something until a later call gives it back
 };
 
 class SteadyCalls {

@@ -71,7 +71,7 @@ private:
 class RivalProcesses : public qxtest::RegistrySandbox {
 protected:
     std::string Arguments(const char* mode, int rounds, const std::string& extra = std::string()) const {
-        return "\"" + machineScratchPath() + "\" \"" + user_scratch_path() + "\" " + tag_ + " " + mode + " " +
+        return "\"" + machineScratchPath() + "\" \"" + userScratchPath() + "\" " + tag_ + " " + mode + " " +
                GuidText(id_) + " " + std::to_string(rounds) +
                (extra.empty() ? "" : " " + extra);
     }

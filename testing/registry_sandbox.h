@@ -27,7 +27,7 @@ protected:
     // Where the stand-ins are below the real HKEY_CURRENT_USER, for another
     // process to reach them (JoinSandbox).
     std::string machineScratchPath() const { return scratch_ ? scratch_->machinePath() : std::string(); }
-    std::string user_scratch_path() const { return scratch_ ? scratch_->userPath() : std::string(); }
+    std::string userScratchPath() const { return scratch_ ? scratch_->userPath() : std::string(); }
 
 private:
     std::optional<ScratchRegistry> scratch_;
@@ -35,7 +35,7 @@ private:
 
 // In a second process: redirects its HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER
 // to the scratch keys of another process's sandbox (its machineScratchPath()
-// and user_scratch_path()), for the rest of the process's life. False when
+// and userScratchPath()), for the rest of the process's life. False when
 // they cannot be opened.
 bool JoinSandbox(const std::string& machinePath, const std::string& userPath);
 
