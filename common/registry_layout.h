@@ -15,6 +15,8 @@ namespace qx {
 inline constexpr char kVendorKey[] = "SOFTWARE\\Lorvane";
 inline constexpr char kComponentRoot[] = "SOFTWARE\\Lorvane\\Component Installed";
 inline constexpr char kCategoryRoot[] = "SOFTWARE\\Lorvane\\Component Installed\\Category";
+// The component root's own name, below kVendorKey.
+inline constexpr const char* kComponentRootName = kComponentRoot + sizeof kVendorKey;
 // The categories' key below the component root, as in kCategoryRoot.
 inline constexpr char kCategoryKey[] = "Category";
 

@@ -17,7 +17,6 @@ namespace {
 
 constexpr std::size_t kLongestKeyName = 255;
 constexpr std::size_t kLongestValueName = 16383;
-constexpr const char kComponentRootName[] = "Component Installed";
 
 std::string VendorKeyName(const ImportHive& hive) { return std::string(hive.name) + "\\" + qx::kVendorKey; }
 
@@ -316,7 +315,7 @@ bool ReadImportDocument(const JsonNode& document, const ImportHive& hive, ExactK
         return reader.Refuse(*root, "key " + expected + ": ",
                              "the vendor key's own values are outside the component registry");
     for (std::size_t i = 0; i < tree.subkeys.size(); ++i)
-        if (!SameRegistryName(tree.subkeys[i].name, kComponentRootName))
+        if (!SameRegistryName(tree.subkeys[i].name, qx::kComponentRootName))
             return reader.Refuse(root->Member("subkeys")->items[i],
                                  "key " + expected + "\\" + tree.subkeys[i].name + ": ",
                                  "outside the component registry; an import writes nowhere else");
