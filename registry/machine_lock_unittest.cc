@@ -148,7 +148,9 @@ TEST_F(MachineLock, CallWithoutTheLockFailsAndChangesNothing) {
             EXPECT_EQ(call.run(), QXINTRFC_REGISTRY_ERROR);
             EXPECT_EQ(seam.Calls("RegOpenKeyExA") + seam.Calls("RegCreateKeyExA"), 0) << "the registry is not touched";
             EXPECT_EQ(seam.KernelHandles(), 0);
-            if (gAskedWait) EXPECT_NE(gAskedWait, INFINITE) << "the wait is bounded";
+            if (gAskedWait) {
+                EXPECT_NE(gAskedWait, INFINITE) << "the wait is bounded";
+            }
         }
     }
     EXPECT_EQ(qxtest::ReadString(HKEY_LOCAL_MACHINE, Component(), nullptr), "Kept");
