@@ -5,6 +5,7 @@
 #include "qxreg/commands/command.h"
 #include "qxreg/diagnosis/conformance_check.h"
 #include "qxreg/output/console.h"
+#include "qxreg/output/json_shapes.h"
 #include "qxreg/output/json_writer.h"
 #include "qxreg/output/shown_text.h"
 #include "qxreg/output/text_encoding.h"
@@ -21,20 +22,10 @@ constexpr DWORD kDefaultCheckSeconds = 60;
 
 void WriteJson(const std::string& module, const ConformanceReport& report) {
     JsonWriter json;
-    json.BeginObject();
-    json.FieldUnsigned("version", 1);
-    json.Field("command", "check");
+    BeginCommandDocument(json, "check");
     json.Field("module", Utf8FromAnsi(module));
     json.Key("findings").BeginArray();
-    for (const Finding& finding : report.findings) {
-        json.BeginObject(JsonWriter::kOneLine);
-        json.Field("code", finding.code);
-        json.FieldOrNull("component", finding.component.empty() ? nullptr : &finding.component);
-        json.Field("subject", Utf8FromAnsi(finding.subject));
-        json.Field("problem", Utf8FromAnsi(finding.problem));
-        json.Field("remedy", Utf8FromAnsi(finding.remedy));
-        json.EndObject();
-    }
+    for (const Finding& finding : report.findings) WriteFindingJson(json, finding);
     json.EndArray();
     json.Key("steps").BeginArray();
     for (const ConformanceStep& step : report.steps) {

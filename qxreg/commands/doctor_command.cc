@@ -4,6 +4,7 @@
 #include "qxreg/commands/command.h"
 #include "qxreg/diagnosis/doctor_run.h"
 #include "qxreg/output/console.h"
+#include "qxreg/output/json_shapes.h"
 #include "qxreg/output/json_writer.h"
 #include "qxreg/output/shown_text.h"
 #include "qxreg/output/text_encoding.h"
@@ -11,16 +12,6 @@
 
 namespace qxreg {
 namespace {
-
-void WriteFindingJson(JsonWriter& json, const Finding& finding) {
-    json.BeginObject(JsonWriter::kOneLine);
-    json.Field("code", finding.code);
-    json.FieldOrNull("component", finding.component.empty() ? nullptr : &finding.component);
-    json.Field("subject", Utf8FromAnsi(finding.subject));
-    json.Field("problem", Utf8FromAnsi(finding.problem));
-    json.Field("remedy", Utf8FromAnsi(finding.remedy));
-    json.EndObject();
-}
 
 // Each part is one line of text, whatever the registry put into it.
 void PrintFinding(const Finding& finding) {
@@ -40,9 +31,7 @@ int RunDoctor(const Arguments& arguments) {
 
     if (asJson) {
         JsonWriter json;
-        json.BeginObject();
-        json.FieldUnsigned("version", 1);
-        json.Field("command", "doctor");
+        BeginCommandDocument(json, "doctor");
         json.Key("findings").BeginArray();
         const DoctorSummary summary =
             RunDoctorChecks(options, progress, [&](const Finding& finding) { WriteFindingJson(json, finding); });

@@ -4,6 +4,7 @@
 #include "qxreg/commands/command.h"
 #include "qxreg/diagnosis/effect_creation.h"
 #include "qxreg/output/console.h"
+#include "qxreg/output/json_shapes.h"
 #include "qxreg/output/json_writer.h"
 #include "qxreg/output/progress.h"
 #include "qxreg/output/shown_text.h"
@@ -80,9 +81,7 @@ int RunEffects(const Arguments& arguments) {
 
     JsonWriter json;
     if (asJson) {
-        json.BeginObject();
-        json.FieldUnsigned("version", 1);
-        json.Field("command", "effects");
+        BeginCommandDocument(json, "effects");
         json.Key("effects").BeginArray();
     } else if (effects.empty()) {
         PrintLine("No effects are installed (the category CATEGORY_Effect is empty or does not exist).");

@@ -4,6 +4,7 @@
 #include "qxreg/commands/command.h"
 #include "qxreg/output/console.h"
 #include "qxreg/output/exact_value_format.h"
+#include "qxreg/output/json_shapes.h"
 #include "qxreg/output/json_writer.h"
 #include "qxreg/output/system_messages.h"
 #include "qxreg/registry/exact_tree.h"
@@ -50,9 +51,7 @@ int RunExport(const Arguments& arguments) {
 
     if (arguments.Has("--json")) {
         JsonWriter json;
-        json.BeginObject();
-        json.FieldUnsigned("version", 1);
-        json.Field("command", "export");
+        BeginCommandDocument(json, "export");
         json.Key("tree");
         WriteJson(json, tree);
         json.EndObject();

@@ -1,6 +1,7 @@
 // qxreg list CATEGORY [--json]: the components entered in a category.
 #include "qxreg/commands/command.h"
 #include "qxreg/output/console.h"
+#include "qxreg/output/json_shapes.h"
 #include "qxreg/output/json_writer.h"
 #include "qxreg/output/result_names.h"
 #include "qxreg/output/shown_text.h"
@@ -22,9 +23,7 @@ int RunList(const Arguments& arguments) {
 
     if (arguments.Has("--json")) {
         JsonWriter json;
-        json.BeginObject();
-        json.FieldUnsigned("version", 1);
-        json.Field("command", "list");
+        BeginCommandDocument(json, "list");
         json.Field("category", Utf8FromAnsi(category));
         json.Key("components").BeginArray();
         for (const CLSID& member : found.members) {

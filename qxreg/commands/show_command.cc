@@ -3,6 +3,7 @@
 #include "qxreg/commands/command.h"
 #include "qxreg/output/console.h"
 #include "qxreg/output/exact_value_format.h"
+#include "qxreg/output/json_shapes.h"
 #include "qxreg/output/json_writer.h"
 #include "qxreg/output/result_names.h"
 #include "qxreg/output/shown_text.h"
@@ -185,9 +186,7 @@ void WriteObjectMap(JsonWriter& json, const char* key, const ObjectMap& map) {
 
 void PrintJson(const ComponentRecord& record) {
     JsonWriter json;
-    json.BeginObject();
-    json.FieldUnsigned("version", 1);
-    json.Field("command", "show");
+    BeginCommandDocument(json, "show");
     json.Field("class_id", record.id);
     FieldOfRead(json, "friendly_name", record.friendlyName);
     FieldOfRead(json, "file", record.file);

@@ -1,6 +1,7 @@
 #include "qxreg/registry/tree_import.h"
 
 #include "common/registry_layout.h"
+#include "qxreg/output/json_shapes.h"
 #include "qxreg/output/system_messages.h"
 #include "qxreg/output/text_encoding.h"
 #include "qxreg/output/value_format.h"
@@ -292,8 +293,10 @@ bool ReadImportDocument(const JsonNode& document, const ImportHive& hive, ExactK
     unsigned long long number = 0;
     if (!version || !command || command->kind != JsonNode::kString || command->text != "export")
         return reader.Refuse(document, "", "the file is not what qxreg export --json writes");
-    if (!UnsignedOf(*version, number) || number != 1)
-        return reader.Refuse(*version, "", "the file is of version " + version->text + "; this qxreg reads version 1");
+    if (!UnsignedOf(*version, number) || number != kJsonSchemaVersion)
+        return reader.Refuse(*version, "",
+                             "the file is of version " + version->text + "; this qxreg reads version " +
+                                 std::to_string(kJsonSchemaVersion));
     if (!reader.OnlyMembers(document, "", {"version", "command", "tree"})) return false;
     const JsonNode* root = reader.Required(document, "", "tree", JsonNode::kObject, "an object");
     if (!root) return false;

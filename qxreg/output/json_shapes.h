@@ -1,0 +1,20 @@
+// The parts every --json document shares: the head that names the schema's
+// version and the command, and the form of a finding.
+#pragma once
+
+#include "qxreg/diagnosis/finding.h"
+#include "qxreg/output/json_writer.h"
+
+namespace qxreg {
+
+// The version of the schema "qxreg help json" describes.
+constexpr unsigned kJsonSchemaVersion = 1;
+
+// Opens the document's object with its "version" and "command".
+void BeginCommandDocument(JsonWriter& json, const char* command);
+
+// One finding on one line: code, component (null when about none), subject,
+// problem, remedy.
+void WriteFindingJson(JsonWriter& json, const Finding& finding);
+
+}  // namespace qxreg
