@@ -80,10 +80,7 @@ private:
         node.kind = JsonNode::kObject;
         ++at_;
         SkipSpace();
-        if (at_ < text_.size() && text_[at_] == '}') {
-            ++at_;
-            return true;
-        }
+        if (Literal("}")) return true;
         for (;;) {
             SkipSpace();
             if (at_ >= text_.size() || text_[at_] != '"') return Stop(error, "expected a key in quotes");
@@ -92,21 +89,14 @@ private:
             for (const std::string& seen : node.keys)
                 if (seen == key) return Stop(error, "the key \"" + key + "\" is given twice");
             SkipSpace();
-            if (at_ >= text_.size() || text_[at_] != ':') return Stop(error, "expected ':'");
-            ++at_;
+            if (!Literal(":")) return Stop(error, "expected ':'");
             SkipSpace();
             node.keys.push_back(key);
             node.items.emplace_back();
             if (!Value(node.items.back(), depth + 1, error)) return false;
             SkipSpace();
-            if (at_ < text_.size() && text_[at_] == ',') {
-                ++at_;
-                continue;
-            }
-            if (at_ < text_.size() && text_[at_] == '}') {
-                ++at_;
-                return true;
-            }
+            if (Literal(",")) continue;
+            if (Literal("}")) return true;
             return Stop(error, "expected ',' or '}'");
         }
     }
@@ -115,23 +105,14 @@ private:
         node.kind = JsonNode::kArray;
         ++at_;
         SkipSpace();
-        if (at_ < text_.size() && text_[at_] == ']') {
-            ++at_;
-            return true;
-        }
+        if (Literal("]")) return true;
         for (;;) {
             SkipSpace();
             node.items.emplace_back();
             if (!Value(node.items.back(), depth + 1, error)) return false;
             SkipSpace();
-            if (at_ < text_.size() && text_[at_] == ',') {
-                ++at_;
-                continue;
-            }
-            if (at_ < text_.size() && text_[at_] == ']') {
-                ++at_;
-                return true;
-            }
+            if (Literal(",")) continue;
+            if (Literal("]")) return true;
             return Stop(error, "expected ',' or ']'");
         }
     }
