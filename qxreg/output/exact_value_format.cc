@@ -9,15 +9,6 @@
 namespace qxreg {
 namespace {
 
-std::string Quoted(const std::string& utf8) {
-    std::string escaped;
-    for (char c : utf8) {
-        if (c == '"' || c == '\\') escaped += '\\';
-        escaped += c;
-    }
-    return "\"" + ShownUtf8(escaped) + "\"";
-}
-
 std::string NumberText(DWORD type, unsigned long long number) {
     char text[64];
     std::snprintf(text, sizeof text, type == REG_DWORD ? "%llu (0x%08llX)" : "%llu (0x%016llX)", number, number);
@@ -26,7 +17,7 @@ std::string NumberText(DWORD type, unsigned long long number) {
 
 }  // namespace
 
-std::string ExactValueName(const std::string& utf8Name) { return utf8Name.empty() ? "@" : Quoted(utf8Name); }
+std::string ExactValueName(const std::string& utf8Name) { return utf8Name.empty() ? "@" : QuotedShownUtf8(utf8Name); }
 
 std::string ExactKeyName(const std::string& utf8Name) { return ShownUtf8(utf8Name); }
 
@@ -35,12 +26,12 @@ std::string ExactValueData(const ExactValue& value) {
     unsigned long long number = 0;
     if (NumberOfStored(value.type, value.data, number)) return out + NumberText(value.type, number);
     if (IsTextType(value.type)) {
-        out += Quoted(TextOfStored(value.data));
+        out += QuotedShownUtf8(TextOfStored(value.data));
     } else if (value.type == REG_MULTI_SZ) {
         out += "[";
         bool first = true;
         for (const std::string& text : TextsOfStoredList(value.data)) {
-            out += (first ? "" : ", ") + Quoted(text);
+            out += (first ? "" : ", ") + QuotedShownUtf8(text);
             first = false;
         }
         out += "]";

@@ -13,6 +13,18 @@ void AppendEscape(std::string& out, const char* format, unsigned value) {
     out += escape;
 }
 
+// Quotes and backslashes are printable, so escaping them first leaves the
+// control escapes unambiguous.
+std::string EscapedQuotes(const std::string& text) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (char c : text) {
+        if (c == '"' || c == '\\') escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
 }  // namespace
 
 std::string ShownText(const std::string& text) {
@@ -48,5 +60,9 @@ std::string ShownUtf8(const std::string& utf8) {
     }
     return out;
 }
+
+std::string QuotedShownText(const std::string& text) { return "\"" + ShownText(EscapedQuotes(text)) + "\""; }
+
+std::string QuotedShownUtf8(const std::string& utf8) { return "\"" + ShownUtf8(EscapedQuotes(utf8)) + "\""; }
 
 }  // namespace qxreg

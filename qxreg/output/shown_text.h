@@ -14,4 +14,9 @@ std::string ShownText(const std::string& text);
 // For UTF-8 text: the C1 controls U+0080 to U+009F too, as \u0080.
 std::string ShownUtf8(const std::string& utf8);
 
+// The same in double quotes, a quote or backslash inside preceded by a
+// backslash, as value names and texts are shown.
+std::string QuotedShownText(const std::string& text);
+std::string QuotedShownUtf8(const std::string& utf8);
+
 }  // namespace qxreg

@@ -1,5 +1,7 @@
 #include "qxreg/output/value_format.h"
 
+#include "qxreg/output/shown_text.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -52,23 +54,6 @@ std::vector<std::string> MultiTexts(const std::vector<BYTE>& data) {
 }
 
 // Quotes and backslashes escaped, control characters as \xNN.
-std::string Quoted(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02x", c);
-            out += escape;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
-
 bool AsNumber(const RegistryValue& value, unsigned long long& number) {
     if (value.type == REG_DWORD && value.data.size() == 4) {
         DWORD d;
@@ -126,13 +111,13 @@ std::string FormatValueData(const RegistryValue& value) {
         return text;
     }
     if (IsText(value.type)) {
-        std::string text = Quoted(TextOf(value.data));
+        std::string text = QuotedShownText(TextOf(value.data));
         if (!IsPlainText(value.data)) text += "  (stored bytes: " + HexBytes(value.data, " ") + ")";
         return text;
     }
     if (value.type == REG_MULTI_SZ) {
         std::string out = "[";
-        for (const std::string& text : MultiTexts(value.data)) out += (out.size() > 1 ? ", " : "") + Quoted(text);
+        for (const std::string& text : MultiTexts(value.data)) out += (out.size() > 1 ? ", " : "") + QuotedShownText(text);
         return out + "]";
     }
     std::string out = value.data.empty() ? "(no data)" : HexBytes(value.data, " ");
@@ -141,6 +126,6 @@ std::string FormatValueData(const RegistryValue& value) {
     return out;
 }
 
-std::string FormatValueName(const std::string& name) { return name.empty() ? "@" : Quoted(name); }
+std::string FormatValueName(const std::string& name) { return name.empty() ? "@" : QuotedShownText(name); }
 
 }  // namespace qxreg
