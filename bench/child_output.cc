@@ -4,7 +4,7 @@
 
 namespace bench {
 
-bool RunChild(const std::string& command, std::string* output) {
+bool RunChild(const std::string& command, std::string* output, ChildErrors errors) {
     SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
     qx::UniqueKernelHandle readEnd, writeEnd;
     if (!CreatePipe(readEnd.put(), writeEnd.put(), &inheritable, 0)) return false;
@@ -13,7 +13,7 @@ bool RunChild(const std::string& command, std::string* output) {
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdOutput = writeEnd.get();
-    startup.hStdError = writeEnd.get();
+    startup.hStdError = errors == ChildErrors::kCollected ? writeEnd.get() : GetStdHandle(STD_ERROR_HANDLE);
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     PROCESS_INFORMATION child = {};
     std::string line = command;

@@ -1,5 +1,6 @@
 #include "bench/device_enumerator_peer.h"
 
+#include "bench/child_output.h"
 #include "bench/effect_names.h"
 #include "bench/stopwatch.h"
 #include "common/com_ptr.h"
@@ -90,26 +91,9 @@ double TimeListingInChild(const DeviceEnumeratorCategory& category) {
     std::string command = std::string("\"") + self + "\" " + kDeviceEnumeratorChildSwitch + " " +
                           category.categoryText() + " " + std::to_string(category.filters());
 
-    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
-    qx::UniqueKernelHandle readEnd, writeEnd;
-    if (!CreatePipe(readEnd.put(), writeEnd.put(), &inheritable, 0)) return -1;
-    SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = writeEnd.get();
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION child = {};
-    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child)) return -1;
-    qx::UniqueKernelHandle process(child.hProcess), thread(child.hThread);
-    writeEnd.reset();  // the child holds the only writer now, so reading ends with it
-
+    // Its exit code is not the verdict: the line it prints is.
     std::string output;
-    char chunk[256];
-    DWORD read = 0;
-    while (ReadFile(readEnd.get(), chunk, sizeof chunk, &read, nullptr) && read > 0) output.append(chunk, read);
-    WaitForSingleObject(process.get(), INFINITE);
+    (void)RunChild(command, &output, ChildErrors::kPassedOn);
 
     int names = -1;
     double microseconds = -1;
