@@ -4,6 +4,7 @@
 
 #include <windows.h>
 #include <objbase.h>
+#include <winternl.h>
 
 #include <utility>
 
@@ -64,5 +65,32 @@ using UniqueKernelHandle = UniqueHandle<HANDLE, KernelHandleCloser>;
 using UniqueView = UniqueHandle<void*, ViewCloser>;
 // CoTaskMemFree (texts that COM allocates, such as StringFromCLSID's)
 using UniqueCoTaskWString = UniqueHandle<LPOLESTR, CoTaskMemCloser>;
+
+// RtlFreeUnicodeString (texts that ntdll allocates, such as RtlStringFromGUID's)
+class UniqueUnicodeString {
+public:
+    UniqueUnicodeString() = default;
+    ~UniqueUnicodeString() { reset(); }
+
+    UniqueUnicodeString(const UniqueUnicodeString&) = delete;
+    UniqueUnicodeString& operator=(const UniqueUnicodeString&) = delete;
+
+    const UNICODE_STRING& get() const { return text_; }
+    explicit operator bool() const { return text_.Buffer != nullptr; }
+
+    // For out-parameters: frees what is held first, so reuse cannot leak.
+    UNICODE_STRING* put() {
+        reset();
+        return &text_;
+    }
+
+    void reset() {
+        if (text_.Buffer) RtlFreeUnicodeString(&text_);
+        text_ = UNICODE_STRING{};
+    }
+
+private:
+    UNICODE_STRING text_{};
+};
 
 }  // namespace qx

@@ -10,6 +10,7 @@
 #include "registry/key_paths.h"
 #include "registry/module_location.h"
 #include "registry/registry_workers.h"
+#include "support/lazy_import.h"
 
 #include <memory>
 #include <new>
@@ -26,7 +27,7 @@ using PendingFilter = qx::ComponentPtr<CFilter>;
 
 CFilter* CreateDirectShowFilter(const std::string& effectName, const GUID& classId) {
     qx::ComPtr<IBaseFilter> filter;
-    HRESULT hr = CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+    HRESULT hr = qx::lazy::CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                   reinterpret_cast<void**>(filter.put()));
     if (FAILED(hr)) {
         filter.release();  // a failed call promises nothing about the pointer

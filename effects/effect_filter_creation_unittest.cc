@@ -219,12 +219,12 @@ TEST_F(FilterCreation, ClassIdentifierWithoutTextGivesReplyWithoutFilter) {
     ManagerPtr manager = CreateManager();
     ASSERT_NE(manager, nullptr);
     qxtest::FaultSeam seam;
-    seam.FailNth("StringFromCLSID", 1, static_cast<DWORD>(E_OUTOFMEMORY));
+    seam.FailNth("RtlStringFromGUID", 1, static_cast<DWORD>(E_OUTOFMEMORY));
     bool replied = false;
     // COM would make this one, so a filter in the reply would show a way taken without the text.
     EXPECT_EQ(RequestFilter(*manager, kNullRenderer, "Echo", &replied), nullptr);
     EXPECT_TRUE(replied);
-    EXPECT_EQ(seam.Calls("StringFromCLSID"), 1);
+    EXPECT_EQ(seam.Calls("RtlStringFromGUID"), 1);
     EXPECT_EQ(seam.Calls("RegOpenKeyExA"), 0) << "no key path was built";
     EXPECT_EQ(seam.Calls("CoCreateInstance"), 0);
     EXPECT_TRUE(dispatched_.empty());

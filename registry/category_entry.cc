@@ -1,6 +1,6 @@
 #include "registry/category_entry.h"
 
-#include <objbase.h>
+#include "common/guid_text.h"
 
 namespace qx {
 
@@ -13,8 +13,10 @@ bool ClassIdOfCategoryEntry(const wchar_t* name, DWORD length, CLSID& classId) {
         text[i] = name[i];
     }
     text[kClassIdTextLength] = L'\0';
+    UNICODE_STRING counted = {static_cast<USHORT>(kClassIdTextLength * sizeof(wchar_t)),
+                              static_cast<USHORT>(sizeof text), text};
     CLSID converted;
-    if (FAILED(CLSIDFromString(text, &converted))) return false;
+    if (!NT_SUCCESS(RtlGUIDFromString(&counted, &converted))) return false;
     classId = converted;
     return true;
 }

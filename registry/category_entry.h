@@ -11,8 +11,8 @@ namespace qx {
 // Only the braced 38-character text of plain ASCII counts. The reported length
 // decides, not the text up to a NUL: "{...}\0junk" is another key than
 // "{...}", and the 8-bit enumeration would spell both alike (as it spells
-// full-width letters as ASCII ones). The braces keep CLSIDFromString from
-// resolving a ProgID to some unrelated class.
+// full-width letters as ASCII ones). Only the text of a GUID converts, never
+// a ProgID that would resolve to some unrelated class.
 bool ClassIdOfCategoryEntry(const wchar_t* name, DWORD length, CLSID& classId);
 
 // The 38 characters of "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}".

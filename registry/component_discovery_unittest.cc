@@ -122,7 +122,7 @@ TEST_F(ComponentDiscovery, EntriesThatNameNoClassAreLeftOutOfBothPasses) {
     Enter("CATEGORY_Effect", "{ZZZZZZZZ-ZZZZ-ZZZZ-ZZZZ-ZZZZZZZZZZZZ}");
     Enter("CATEGORY_Effect", valid1);
     Enter("CATEGORY_Effect", valid1.substr(1, 36));  // the digits without braces
-    // A ProgID registered in every prefix: CLSIDFromString alone would resolve it.
+    // A ProgID registered in every prefix: a conversion that looked names up would resolve it.
     Enter("CATEGORY_Effect", "ADODB.Connection");
     Enter("CATEGORY_Effect", valid2);
 
@@ -276,7 +276,8 @@ TEST_F(DiscoveryFaults, FailedCategoryReadReturnsNothingAndClosesTheKey) {
 TEST_F(DiscoveryFaults, FailedConversionLeavesTheEntryOut) {
     const auto members = EnterMembers("CATEGORY_Effect", 3);
     qxtest::FaultSeam seam;
-    seam.FailNth("CLSIDFromString", 2, static_cast<DWORD>(CO_E_CLASSSTRING));
+    const DWORD kInvalidParameterStatus = 0xC000000D;
+    seam.FailNth("RtlGUIDFromString", 2, kInvalidParameterStatus);
     auto array = SentinelArray(4);
     DWORD count = 4;
     ASSERT_EQ(QXEnumComponents("CATEGORY_Effect", array.data(), &count), QXINTRFC_OK);
@@ -295,7 +296,7 @@ TEST_F(FriendlyNameFaults, DeniedAccessIsToldApartAndNothingLeaks) {
         DWORD error;
         QXINTRFCRESULT expected;
     } cases[] = {
-        {"StringFromCLSID", static_cast<DWORD>(E_OUTOFMEMORY), QXINTRFC_CLSID_TO_TEXT_FAILED},
+        {"RtlStringFromGUID", static_cast<DWORD>(E_OUTOFMEMORY), QXINTRFC_CLSID_TO_TEXT_FAILED},
         {"RegOpenKeyExA", ERROR_ACCESS_DENIED, QXINTRFC_ACCESS_DENIED},
         {"RegQueryValueExA", ERROR_ACCESS_DENIED, QXINTRFC_ACCESS_DENIED},
         {"RegOpenKeyExA", ERROR_OUTOFMEMORY, QXINTRFC_NOT_FOUND},

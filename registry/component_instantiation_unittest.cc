@@ -328,12 +328,12 @@ TEST_F(InstantiationFaults, EveryFailureLeavesNothingLoadedOrOpen) {
         DWORD error;
         QXINTRFCRESULT expected;
     } cases[] = {
-        {"StringFromCLSID", static_cast<DWORD>(E_OUTOFMEMORY), QXINTRFC_CLSID_TO_TEXT_FAILED},
+        {"RtlStringFromGUID", static_cast<DWORD>(E_OUTOFMEMORY), QXINTRFC_CLSID_TO_TEXT_FAILED},
         {"RegOpenKeyExA", ERROR_ACCESS_DENIED, QXINTRFC_ACCESS_DENIED},
         {"RegQueryValueExA", ERROR_ACCESS_DENIED, QXINTRFC_ACCESS_DENIED},
         {"RegOpenKeyExA", ERROR_OUTOFMEMORY, QXINTRFC_NOT_FOUND},
         {"RegQueryValueExA", ERROR_MORE_DATA, QXINTRFC_NOT_FOUND},
-        {"PathCombineA", ERROR_FILENAME_EXCED_RANGE, QXINTRFC_NOT_FOUND},
+        {"GetFullPathNameA", ERROR_FILENAME_EXCED_RANGE, QXINTRFC_NOT_FOUND},
         {"GetModuleFileNameA", ERROR_INSUFFICIENT_BUFFER, QXINTRFC_NOT_FOUND},
         {"LoadLibraryExA", ERROR_MOD_NOT_FOUND, QXINTRFC_LOAD_LIBRARY_FAILED},
         {"GetProcAddress", ERROR_PROC_NOT_FOUND, QXINTRFC_ENTRY_POINT_MISSING},

@@ -2,10 +2,10 @@
 #include "common/unique_handle.h"
 #include "registry/key_paths.h"
 #include "registry/machine_lock.h"
+#include "registry/module_location.h"
 #include "registry/registry_workers.h"
 #include "registry/result_codes.h"
-
-#include <shlwapi.h>
+#include "support/lazy_import.h"
 
 #include <cstring>
 
@@ -71,7 +71,7 @@ bool ModuleFileText(HMODULE module, bool fileNameOnly, char (&text)[MAX_PATH]) {
     // A full buffer means the path was cut.
     DWORD length = GetModuleFileNameA(module, path, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) return false;
-    lstrcpynA(text, fileNameOnly ? PathFindFileNameA(path) : path, MAX_PATH);
+    lstrcpynA(text, fileNameOnly ? FileNameOf(path) : path, MAX_PATH);
     return true;
 }
 
@@ -151,10 +151,10 @@ extern "C" QXINTRFCRESULT WINAPI QXUnregisterServer(REFCLSID classId, const char
     if (category) {
         rc = DeleteTreeIfPresent(paths.entry.c_str());
         if (rc != ERROR_SUCCESS) return kWriteResults(rc);
-        SHDeleteEmptyKeyA(HKEY_LOCAL_MACHINE, paths.category.c_str());
+        lazy::SHDeleteEmptyKeyA(HKEY_LOCAL_MACHINE, paths.category.c_str());
     }
-    SHDeleteEmptyKeyA(HKEY_LOCAL_MACHINE, kCategoryRoot);
-    SHDeleteEmptyKeyA(HKEY_LOCAL_MACHINE, kComponentRoot);
-    SHDeleteEmptyKeyA(HKEY_LOCAL_MACHINE, kVendorKey);
+    lazy::SHDeleteEmptyKeyA(HKEY_LOCAL_MACHINE, kCategoryRoot);
+    lazy::SHDeleteEmptyKeyA(HKEY_LOCAL_MACHINE, kComponentRoot);
+    lazy::SHDeleteEmptyKeyA(HKEY_LOCAL_MACHINE, kVendorKey);
     return QXINTRFC_OK;
 }

@@ -264,7 +264,7 @@ TEST_F(RegistrationFaults, NoModulePathOrClassTextWritesNothing) {
         QXINTRFCRESULT expected;
     } cases[] = {
         {"GetModuleFileNameA", ERROR_INVALID_HANDLE, QXINTRFC_INVALID_ARGUMENT},
-        {"StringFromCLSID", static_cast<DWORD>(E_OUTOFMEMORY), QXINTRFC_CLSID_TO_TEXT_FAILED},
+        {"RtlStringFromGUID", static_cast<DWORD>(E_OUTOFMEMORY), QXINTRFC_CLSID_TO_TEXT_FAILED},
     };
     for (const Case& c : cases) {
         qxtest::FaultSeam seam;
@@ -275,7 +275,7 @@ TEST_F(RegistrationFaults, NoModulePathOrClassTextWritesNothing) {
         EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kVendorKey)) << c.function;
     }
     qxtest::FaultSeam seam;
-    seam.FailNth("StringFromCLSID", 1, static_cast<DWORD>(E_OUTOFMEMORY));
+    seam.FailNth("RtlStringFromGUID", 1, static_cast<DWORD>(E_OUTOFMEMORY));
     EXPECT_EQ(QXUnregisterServer(id_, "CATEGORY_Effect", nullptr, nullptr), QXINTRFC_CLSID_TO_TEXT_FAILED);
 }
 

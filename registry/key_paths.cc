@@ -1,6 +1,7 @@
 #include "registry/key_paths.h"
 
 #include "common/caller_buffer.h"
+#include "common/guid_text.h"
 #include "common/unique_handle.h"
 
 #include <cstring>
@@ -20,15 +21,17 @@ KeyPath ComponentKeyPath(const ClassIdText& classId) {
 }  // namespace qx
 
 extern "C" QXINTRFCRESULT WINAPI QXConvertCLSIDToString(REFCLSID classId, char* buffer, DWORD capacity) {
-    qx::UniqueCoTaskWString wide;
-    if (FAILED(StringFromCLSID(classId, wide.put())) || !wide) return QXINTRFC_CLSID_TO_TEXT_FAILED;
+    qx::UniqueUnicodeString wide;
+    if (!NT_SUCCESS(RtlStringFromGUID(classId, wide.put())) || !wide) return QXINTRFC_CLSID_TO_TEXT_FAILED;
 
     char narrow[64];
-    int written = WideCharToMultiByte(CP_ACP, 0, wide.get(), -1, narrow, sizeof narrow, nullptr, nullptr);
+    int written = WideCharToMultiByte(CP_ACP, 0, wide.get().Buffer, wide.get().Length / sizeof(wchar_t), narrow,
+                                      sizeof narrow - 1, nullptr, nullptr);
     if (written <= 0) return QXINTRFC_CLSID_TO_TEXT_FAILED;
+    narrow[written] = '\0';
 
     // At most `capacity` characters; the terminator only when it fits.
-    DWORD size = static_cast<DWORD>(written);  // includes the terminator
+    DWORD size = static_cast<DWORD>(written) + 1;
     if (size > capacity) size = capacity;
     if (size > 0) {
         if (!buffer) return QXINTRFC_INVALID_ARGUMENT;

@@ -1,7 +1,5 @@
 #include "registry/module_location.h"
 
-#include <shlwapi.h>
-
 #include <cstring>
 
 namespace qx {
@@ -10,14 +8,32 @@ namespace {
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// The host executable's folder, or false when its path cannot be had whole.
+// The host executable's folder with its final separator, or false when its
+// path cannot be had whole.
 bool HostFolder(char (&folder)[MAX_PATH]) {
     DWORD length = GetModuleFileNameA(nullptr, folder, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) return false;
-    return PathRemoveFileSpecA(folder) != FALSE;
+    char* name = const_cast<char*>(FileNameOf(folder));
+    if (name == folder) return false;
+    *name = '\0';
+    return true;
 }
 
 }  // namespace
+
+const char* FileNameOf(const char* path) {
+    const char* name = path;
+    for (const char* c = path; *c; ++c) {
+        // A separator's byte may be the second one of a double-byte character.
+        if (IsDBCSLeadByte(static_cast<BYTE>(*c))) {
+            if (!c[1]) break;
+            ++c;
+            continue;
+        }
+        if ((*c == '\\' || *c == '/' || *c == ':') && c[1] && c[1] != '\\' && c[1] != '/') name = c + 1;
+    }
+    return name;
+}
 
 bool LocateModuleFile(const char* file, char (&path)[MAX_PATH]) {
     if (!file || !*file) return false;
@@ -32,8 +48,14 @@ bool LocateModuleFile(const char* file, char (&path)[MAX_PATH]) {
     char folder[MAX_PATH];
     if (!HostFolder(folder)) return false;
     // A joined path that does not fit is refused: cut, it would name another file.
-    if (std::strlen(folder) + 1 + std::strlen(file) >= MAX_PATH) return false;
-    return PathCombineA(path, folder, file) != nullptr;
+    const size_t folderLength = std::strlen(folder);
+    if (folderLength + std::strlen(file) >= MAX_PATH) return false;
+    char joined[MAX_PATH];
+    std::memcpy(joined, folder, folderLength);
+    std::memcpy(joined + folderLength, file, std::strlen(file) + 1);
+    // The platform's own reading of "." and ".." segments, as the loader reads them.
+    const DWORD length = GetFullPathNameA(joined, MAX_PATH, path, nullptr);
+    return length > 0 && length < MAX_PATH;
 }
 
 HMODULE LoadModuleFile(const char* fullPath) {

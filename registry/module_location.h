@@ -20,4 +20,8 @@ bool LocateModuleFile(const char* file, char (&path)[MAX_PATH]);
 // the system's folders, never in the current folder or on PATH.
 HMODULE LoadModuleFile(const char* fullPath);
 
+// The file name that ends `path` (the text after its last "\", "/" or ":"),
+// or `path` itself when it has no folder.
+const char* FileNameOf(const char* path);
+
 }  // namespace qx

@@ -52,6 +52,12 @@ constexpr Outcome kOk = Always(QXINTRFC_OK);
 constexpr Outcome kNoClassText = Always(QXINTRFC_CLSID_TO_TEXT_FAILED);
 constexpr Outcome kEchoError = Always(kEcho);
 
+// A function bound on first use (ole32, shlwapi, user32): its DLL that cannot
+// be loaded or pinned, or that lacks it, is that function failing.
+Expectation BindingLoad(Outcome outcome) { return Every("LoadLibraryExW", outcome); }
+Expectation BindingPin(Outcome outcome) { return Every("GetModuleHandleExW", outcome); }
+Expectation BindingLookup(Outcome outcome) { return Every("GetProcAddress", outcome); }
+
 const char kComponentModule[] = "qx_test_component.dll";
 const char kFilterModule[] = "qxtest_filter_a.dll";
 const DWORD kSentinel = 0xdeadbeef;
@@ -130,7 +136,7 @@ Scenario ConvertClassId(FaultSweep& t) {
         char text[39];
         return static_cast<int>(QXConvertCLSIDToString(t.id_, text, sizeof text));
     };
-    s.expectations = {Every("StringFromCLSID", kNoClassText)};
+    s.expectations = {Every("RtlStringFromGUID", kNoClassText)};
     return s;
 }
 
@@ -141,7 +147,7 @@ Scenario ComponentKeyName(FaultSweep& t) {
         DWORD needed = kSentinel;
         return static_cast<int>(QXQueryRegistrySubKeyNameForComponent(t.id_, path, sizeof path, &needed));
     };
-    s.expectations = {Every("StringFromCLSID", kNoClassText)};
+    s.expectations = {Every("RtlStringFromGUID", kNoClassText)};
     return s;
 }
 
@@ -254,8 +260,8 @@ Scenario RegisterServer(FaultSweep& t) {
     };
     // Without the module's path there is nothing to register.
     s.expectations = {Every("GetModuleFileNameA", Always(QXINTRFC_INVALID_ARGUMENT)),
-                      Every("StringFromCLSID", kNoClassText), kLockMade, kLockWait, Every(kRegistry, kWrite)};
-    s.calls = {"GetModuleFileNameA", "StringFromCLSID", "CreateMutexExA", "WaitForSingleObject", "RegCreateKeyExA",
+                      Every("RtlStringFromGUID", kNoClassText), kLockMade, kLockWait, Every(kRegistry, kWrite)};
+    s.calls = {"GetModuleFileNameA", "RtlStringFromGUID", "CreateMutexExA", "WaitForSingleObject", "RegCreateKeyExA",
                "RegSetValueExA"};
     return s;
 }
@@ -271,7 +277,7 @@ Scenario RegisterServerCounted(FaultSweep& t) {
     };
     s.check = [&t] { EXPECT_EQ(ReadDword(HKEY_LOCAL_MACHINE, t.Component(), "RefCount"), 2u); };
     s.expectations = {Every("GetModuleFileNameA", Always(QXINTRFC_INVALID_ARGUMENT)),
-                      Every("StringFromCLSID", kNoClassText),
+                      Every("RtlStringFromGUID", kNoClassText),
                       kLockMade,
                       kLockWait,
                       Nth("RegOpenKeyExA", 1, kCountRead),
@@ -290,13 +296,13 @@ Scenario UnregisterServer(FaultSweep& t) {
     };
     s.run = [&t] { return static_cast<int>(QXUnregisterServer(t.id_, kEffectCategory, nullptr, nullptr)); };
     s.check = [] { EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kVendorKey)); };
-    s.expectations = {Every("StringFromCLSID", kNoClassText),
+    s.expectations = {Every("RtlStringFromGUID", kNoClassText),
                       kLockMade,
                       kLockWait,
                       Nth("RegOpenKeyExA", 1, kCountRead),
                       Nth("RegQueryValueExA", 1, kCountRead),
                       // Pruning is not reported.
-                      Every("SHDeleteEmptyKeyA", kOk),
+                      Every("SHDeleteEmptyKeyA", kOk), BindingLoad(kOk), BindingPin(kOk), BindingLookup(kOk),
                       // The entry's check and both deletions: a key that stays is a failure.
                       Every(kRegistry, kWrite)};
     s.calls = {"RegDeleteKeyA", "SHDeleteEmptyKeyA", "CreateMutexExA", "WaitForSingleObject"};
@@ -315,7 +321,7 @@ Scenario UnregisterServerCounted(FaultSweep& t) {
         EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, t.Entry()));
     };
     // A count that cannot be read fails the removal and changes nothing.
-    s.expectations = {Every("StringFromCLSID", kNoClassText), kLockMade, kLockWait,
+    s.expectations = {Every("RtlStringFromGUID", kNoClassText), kLockMade, kLockWait,
                       Nth("RegOpenKeyExA", 1, kCountRead), Nth("RegQueryValueExA", 1, kCountRead),
                       Every(kRegistry, kWrite)};
     return s;
@@ -344,7 +350,7 @@ Scenario EnumComponents(FaultSweep&) {
     };
     s.success = 103;
     // An entry whose name does not convert is left out.
-    s.expectations = {Every("CLSIDFromString", Always(102)), Every(kRegistry, Always(QXINTRFC_NOT_FOUND))};
+    s.expectations = {Every("RtlGUIDFromString", Always(102)), Every(kRegistry, Always(QXINTRFC_NOT_FOUND))};
     return s;
 }
 
@@ -359,7 +365,7 @@ Scenario FriendlyName(FaultSweep& t) {
         if (result != QXINTRFC_OK && result != QXINTRFC_BUFFER_TOO_SMALL && needed != kSentinel) return -2;
         return static_cast<int>(result);
     };
-    s.expectations = {Every("StringFromCLSID", kNoClassText), Every(kRegistry, kFriendlyName)};
+    s.expectations = {Every("RtlStringFromGUID", kNoClassText), Every(kRegistry, kFriendlyName)};
     return s;
 }
 
@@ -380,18 +386,17 @@ Scenario CreateInstance(FaultSweep& t) {
     };
     s.cleanup = [] { QXFreeUnusedLibraries(); };
     s.expectations = {
-        Every("StringFromCLSID", kNoClassText),
+        Every("RtlStringFromGUID", kNoClassText),
         Every(kRegistry, kFileRead),
         // Without the host's folder a bare name names no file: it never goes
         // to the loader's own search.
         Every("GetModuleFileNameA", Always(QXINTRFC_NOT_FOUND)),
-        Every("PathRemoveFileSpecA", Always(QXINTRFC_NOT_FOUND)),
         // A join that fails is not loaded half made.
-        Every("PathCombineA", Always(QXINTRFC_NOT_FOUND)),
+        Every("GetFullPathNameA", Always(QXINTRFC_NOT_FOUND)),
         Every("LoadLibraryExA", Always(QXINTRFC_LOAD_LIBRARY_FAILED)),
         Every("GetProcAddress", Always(QXINTRFC_ENTRY_POINT_MISSING)),
     };
-    s.calls = {"GetModuleFileNameA", "PathRemoveFileSpecA", "PathCombineA", "LoadLibraryExA", "GetProcAddress"};
+    s.calls = {"GetModuleFileNameA", "GetFullPathNameA", "LoadLibraryExA", "GetProcAddress"};
     return s;
 }
 
@@ -445,7 +450,7 @@ Scenario SaveComponentProperty(FaultSweep& t) {
             QXSaveComponentPropertyValue(t.id_, "level", QXVALUETYPE_DWORD, &kLevel, sizeof kLevel));
     };
     s.check = [&t] { EXPECT_EQ(ReadDword(HKEY_LOCAL_MACHINE, t.Component(), "level"), kLevel); };
-    s.expectations = {Every("StringFromCLSID", kNoClassText), Every(kRegistry, kWrite)};
+    s.expectations = {Every("RtlStringFromGUID", kNoClassText), Every(kRegistry, kWrite)};
     return s;
 }
 
@@ -459,7 +464,7 @@ Scenario RetrieveComponentProperty(FaultSweep& t) {
         QXINTRFCRESULT result = QXRetrieveComponentPropertyValue(t.id_, "level", &type, buffer, sizeof buffer, &size);
         return CheckedRead(result, type, size, buffer);
     };
-    s.expectations = {Every("StringFromCLSID", kNoClassText), Every(kRegistry, kWrite)};
+    s.expectations = {Every("RtlStringFromGUID", kNoClassText), Every(kRegistry, kWrite)};
     return s;
 }
 
@@ -472,8 +477,8 @@ Scenario SaveObjectProperty(FaultSweep& t) {
     s.check = [&t] {
         EXPECT_EQ(ReadDword(HKEY_CURRENT_USER, t.ObjectPath(t.object_) + "\\User Settings\\Mixer", "level"), kLevel);
     };
-    s.expectations = {Nth("StringFromCLSID", 1, kNoClassText),
-                      Nth("StringFromCLSID", 2, Always(QXINTRFC_OBJID_TO_TEXT_FAILED)), Every(kRegistry, kWrite)};
+    s.expectations = {Nth("RtlStringFromGUID", 1, kNoClassText),
+                      Nth("RtlStringFromGUID", 2, Always(QXINTRFC_OBJID_TO_TEXT_FAILED)), Every(kRegistry, kWrite)};
     return s;
 }
 
@@ -490,8 +495,8 @@ Scenario RetrieveObjectProperty(FaultSweep& t) {
                                                               buffer, sizeof buffer, &size);
         return CheckedRead(result, type, size, buffer);
     };
-    s.expectations = {Nth("StringFromCLSID", 1, kNoClassText),
-                      Nth("StringFromCLSID", 2, Always(QXINTRFC_OBJID_TO_TEXT_FAILED)), Every(kRegistry, kWrite)};
+    s.expectations = {Nth("RtlStringFromGUID", 1, kNoClassText),
+                      Nth("RtlStringFromGUID", 2, Always(QXINTRFC_OBJID_TO_TEXT_FAILED)), Every(kRegistry, kWrite)};
     return s;
 }
 
@@ -503,8 +508,8 @@ Scenario ObjectSettingsKeyName(FaultSweep& t) {
         return static_cast<int>(
             QXQueryRegistrySubKeyNameForObjectSettings(t.id_, t.object_, Mixer(), FALSE, path, sizeof path, &needed));
     };
-    s.expectations = {Nth("StringFromCLSID", 1, kNoClassText),
-                      Nth("StringFromCLSID", 2, Always(QXINTRFC_OBJID_TO_TEXT_FAILED))};
+    s.expectations = {Nth("RtlStringFromGUID", 1, kNoClassText),
+                      Nth("RtlStringFromGUID", 2, Always(QXINTRFC_OBJID_TO_TEXT_FAILED))};
     return s;
 }
 
@@ -522,8 +527,10 @@ Scenario GenerateObjectId(FaultSweep& t) {
         return !IsEqualGUID(id, GUID_NULL) && stored ? 0 : -1;
     };
     s.check = [&t] { EXPECT_FALSE(IsEqualGUID(t.MapEntry(HKEY_LOCAL_MACHINE, "Preset"), GUID_NULL)); };
-    s.expectations = {Every("StringFromCLSID", kNoClassText), kLockMade, kLockWait,
-                      Every("CoCreateGuid", Always(QXINTRFC_REGISTRY_ERROR)), Every(kRegistry, kOk)};
+    s.expectations = {Every("RtlStringFromGUID", kNoClassText), kLockMade, kLockWait,
+                      Every("CoCreateGuid", Always(QXINTRFC_REGISTRY_ERROR)),
+                      BindingLoad(Always(QXINTRFC_REGISTRY_ERROR)), BindingPin(Always(QXINTRFC_REGISTRY_ERROR)),
+                      BindingLookup(Always(QXINTRFC_REGISTRY_ERROR)), Every(kRegistry, kOk)};
     s.calls = {"CreateMutexExA", "WaitForSingleObject"};
     return s;
 }
@@ -555,7 +562,7 @@ Scenario GenerateObjectIdMove(FaultSweep& t) {
         EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, t.ObjectPath(t.otherObject_)));
     };
     // Only the class text is reported; a failed move or promotion is not.
-    s.expectations = {Nth("StringFromCLSID", 1, kNoClassText), From("StringFromCLSID", 2, kOk), kLockMade,
+    s.expectations = {Nth("RtlStringFromGUID", 1, kNoClassText), From("RtlStringFromGUID", 2, kOk), kLockMade,
                       kLockWait, Every(kRegistry, kOk)};
     s.calls = {"RegCreateKeyExA", "RegEnumKeyExW", "RegEnumValueW", "RegDeleteValueA", "RegDeleteKeyA"};
     return s;
@@ -575,7 +582,7 @@ Scenario GetObjectKey(FaultSweep& t) {
     };
     // A failed enumeration ends the search of the machine's map without a
     // match, and the user's map has none either.
-    s.expectations = {Every("StringFromCLSID", kNoClassText),
+    s.expectations = {Every("RtlStringFromGUID", kNoClassText),
                       Every("RegEnumValueA", Always(QXINTRFC_REGISTRY_ERROR)),
                       Every(kRegistry, {QXINTRFC_BUFFER_TOO_SMALL, QXINTRFC_ACCESS_DENIED, QXINTRFC_REGISTRY_ERROR})};
     return s;
@@ -674,6 +681,7 @@ Scenario MeasureTiming(FaultSweep&) {
     // A box or a log entry that fails is ignored.
     s.expectations = {Every("QueryPerformanceFrequency", Always(0)), Nth("QueryPerformanceCounter", 1, Always(0)),
                       Nth("QueryPerformanceCounter", 2, Always(2)), Every("MessageBoxA", Always(1)),
+                      BindingLoad(Always(1)), BindingPin(Always(1)), BindingLookup(Always(1)),
                       Every("WritePrivateProfileStringA", Always(1))};
     s.calls = {"QueryPerformanceFrequency", "QueryPerformanceCounter", "MessageBoxA", "WritePrivateProfileStringA"};
     return s;
@@ -688,7 +696,7 @@ Scenario RegisterSelf(FaultSweep&) {
     s.run = [] { return static_cast<int>(DllRegisterServer()); };
     s.check = [] { EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, kModuleKey, nullptr), "Ambrel Effect Manager"); };
     s.expectations = {Every("GetModuleFileNameA", Always(QXINTRFC_INVALID_ARGUMENT)),
-                      Every("StringFromCLSID", kNoClassText), kLockMade, kLockWait, Every(kRegistry, kWrite)};
+                      Every("RtlStringFromGUID", kNoClassText), kLockMade, kLockWait, Every(kRegistry, kWrite)};
     return s;
 }
 
@@ -697,9 +705,10 @@ Scenario UnregisterSelf(FaultSweep&) {
     s.arrange = [](FaultSeam&) { ASSERT_EQ(DllRegisterServer(), QXINTRFC_OK); };
     s.run = [] { return static_cast<int>(DllUnregisterServer()); };
     s.check = [] { EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kModuleKey)); };
-    s.expectations = {Every("StringFromCLSID", kNoClassText), kLockMade, kLockWait,
+    s.expectations = {Every("RtlStringFromGUID", kNoClassText), kLockMade, kLockWait,
                       Nth("RegOpenKeyExA", 1, kCountRead), Nth("RegQueryValueExA", 1, kCountRead),
-                      Every("SHDeleteEmptyKeyA", kOk), Every(kRegistry, kWrite)};
+                      Every("SHDeleteEmptyKeyA", kOk), BindingLoad(kOk), BindingPin(kOk), BindingLookup(kOk),
+                      Every(kRegistry, kWrite)};
     return s;
 }
 
@@ -848,10 +857,10 @@ Scenario EffectQuery(FaultSweep& t) {
                       Nth("RegOpenKeyExA", 1, Always(33)), Nth("RegOpenKeyExA", 2, Always(-1)),
                       Every("RegEnumKeyExW", Always(-1)),
                       // An entry that does not convert is left out.
-                      Every("CLSIDFromString", Always(22)),
+                      Every("RtlGUIDFromString", Always(22)),
                       // A name that cannot be read is an empty name.
                       Every(kRegistry, Always(32))};
-    s.calls = {"CLSIDFromString", "CreateEventA", "GetProcAddress"};
+    s.calls = {"RtlGUIDFromString", "CreateEventA", "GetProcAddress"};
     return s;
 }
 
@@ -894,7 +903,7 @@ Scenario FrameworkFilter(FaultSweep& t) {
     s.cleanup = [&t] { t.manager_.reset(); };
     s.success = 1;
     // Without a class name the DirectShow way is taken, which knows no such class.
-    s.expectations = {Every("StringFromCLSID", Always(0)), Every(kRegistry, Always(0)),
+    s.expectations = {Every("RtlStringFromGUID", Always(0)), Every(kRegistry, Always(0)),
                       Every("LoadLibraryExA", Always(0))};
     s.calls = {"LoadLibraryExA"};
     return s;
@@ -911,9 +920,10 @@ Scenario DirectShowFilter(FaultSweep& t) {
     s.success = 1;
     // The class name is missing anyway; without the class text no key path
     // is built and nothing is created.
-    s.expectations = {Every("StringFromCLSID", Always(0)), Every(kRegistry, Always(1)),
-                      Every("CoCreateInstance", Always(0))};
-    s.calls = {"CoCreateInstance"};
+    s.expectations = {Every("RtlStringFromGUID", Always(0)), Every(kRegistry, Always(1)),
+                      Every("CoCreateInstance", Always(0)), BindingLoad(Always(0)), BindingPin(Always(0)),
+                      BindingLookup(Always(0))};
+    s.calls = {"CoCreateInstance", "LoadLibraryExW"};
     return s;
 }
 

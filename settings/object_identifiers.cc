@@ -6,6 +6,7 @@
 #include "settings/object_name_search.h"
 #include "settings/settings_paths.h"
 #include "settings/settings_results.h"
+#include "support/lazy_import.h"
 
 using namespace qx;
 
@@ -102,7 +103,7 @@ extern "C" QXINTRFCRESULT WINAPI QXGenerateObjectID(REFCLSID classId, const char
     }
 
     GUID fresh;
-    if (FAILED(CoCreateGuid(&fresh))) return QXINTRFC_REGISTRY_ERROR;
+    if (FAILED(lazy::CoCreateGuid(&fresh))) return QXINTRFC_REGISTRY_ERROR;
     LONG rc = MayWriteEntry(machine) ? WriteMapEntry(HKEY_LOCAL_MACHINE, map.c_str(), objectName, fresh) : machine;
     if (rc != ERROR_SUCCESS && MayWriteEntry(user))
         rc = WriteMapEntry(HKEY_CURRENT_USER, map.c_str(), objectName, fresh);

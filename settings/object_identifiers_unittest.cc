@@ -216,12 +216,16 @@ TEST_F(ObjectIdentifiers, FailedGenerationLeavesTheCallersIdentifierAlone) {
         DWORD error;
         QXINTRFCRESULT expected;
     } cases[] = {
-        {"no class text", "New", FALSE, "StringFromCLSID", static_cast<DWORD>(E_OUTOFMEMORY),
+        {"no class text", "New", FALSE, "RtlStringFromGUID", static_cast<DWORD>(E_OUTOFMEMORY),
          QXINTRFC_CLSID_TO_TEXT_FAILED},
         {"no lock", "New", FALSE, "WaitForSingleObject", ERROR_INVALID_HANDLE, QXINTRFC_REGISTRY_ERROR},
         {"no new GUID", "New", FALSE, "CoCreateGuid", static_cast<DWORD>(E_FAIL), QXINTRFC_REGISTRY_ERROR},
         {"no new GUID for a name that has one", "Existing", TRUE, "CoCreateGuid", static_cast<DWORD>(E_FAIL),
          QXINTRFC_REGISTRY_ERROR},
+        // ole32 is bound on first use: a binding that fails is a GUID not made.
+        {"ole32 not loaded", "New", FALSE, "LoadLibraryExW", ERROR_MOD_NOT_FOUND, QXINTRFC_REGISTRY_ERROR},
+        {"ole32 not pinned", "New", FALSE, "GetModuleHandleExW", ERROR_ACCESS_DENIED, QXINTRFC_REGISTRY_ERROR},
+        {"no CoCreateGuid in ole32", "New", FALSE, "GetProcAddress", ERROR_PROC_NOT_FOUND, QXINTRFC_REGISTRY_ERROR},
         {"neither map written", "New", FALSE, "RegSetValueExA", ERROR_ACCESS_DENIED, QXINTRFC_ACCESS_DENIED},
         {"neither map written, fresh", "Existing", TRUE, "RegSetValueExA", ERROR_OUTOFMEMORY,
          QXINTRFC_REGISTRY_ERROR},
@@ -233,6 +237,7 @@ TEST_F(ObjectIdentifiers, FailedGenerationLeavesTheCallersIdentifierAlone) {
         GUID id = untouched;
         EXPECT_EQ(QXGenerateObjectID(component_, c.name, &id, c.fresh), c.expected) << c.what;
         EXPECT_TRUE(IsEqualGUID(id, untouched)) << c.what;
+        EXPECT_EQ(seam.LoadedModules(), 0) << c.what;
     }
     EXPECT_FALSE(ReadRaw(HKEY_LOCAL_MACHINE, MapPath(), "New"));
     EXPECT_TRUE(IsEqualGUID(EntryOf(HKEY_LOCAL_MACHINE, "Existing"), existing));

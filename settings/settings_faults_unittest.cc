@@ -137,25 +137,25 @@ TEST_F(SettingsFaults, PlatformErrorsGiveTabulatedResults) {
         {"save component, denied", saveComponent, "RegCreateKeyExA", 0, ERROR_ACCESS_DENIED, QXINTRFC_ACCESS_DENIED},
         {"save component, more data", saveComponent, "RegSetValueExA", 0, ERROR_MORE_DATA, QXINTRFC_REGISTRY_ERROR},
         {"save component, other", saveComponent, "RegSetValueExA", 0, ERROR_OUTOFMEMORY, QXINTRFC_REGISTRY_ERROR},
-        {"save component, no text", saveComponent, "StringFromCLSID", 1, kComOutOfMemory,
+        {"save component, no text", saveComponent, "RtlStringFromGUID", 1, kComOutOfMemory,
          QXINTRFC_CLSID_TO_TEXT_FAILED},
         {"read component, denied", readComponent, "RegOpenKeyExA", 0, ERROR_ACCESS_DENIED, QXINTRFC_ACCESS_DENIED},
         {"read component, more data", readComponent, "RegQueryValueExA", 0, ERROR_MORE_DATA, QXINTRFC_REGISTRY_ERROR},
         {"read component, other", readComponent, "RegQueryValueExA", 0, ERROR_BADDB, QXINTRFC_REGISTRY_ERROR},
         {"save object, denied", saveObject, "RegSetValueExA", 0, ERROR_ACCESS_DENIED, QXINTRFC_ACCESS_DENIED},
         {"save object, more data", saveObject, "RegCreateKeyExA", 0, ERROR_MORE_DATA, QXINTRFC_REGISTRY_ERROR},
-        {"save object, no object text", saveObject, "StringFromCLSID", 2, kComOutOfMemory,
+        {"save object, no object text", saveObject, "RtlStringFromGUID", 2, kComOutOfMemory,
          QXINTRFC_OBJID_TO_TEXT_FAILED},
         {"read object, denied", readObject, "RegQueryValueExA", 0, ERROR_ACCESS_DENIED, QXINTRFC_ACCESS_DENIED},
         {"read object, more data", readObject, "RegQueryValueExA", 0, ERROR_MORE_DATA, QXINTRFC_REGISTRY_ERROR},
         {"read object, other", readObject, "RegOpenKeyExA", 0, ERROR_FILE_NOT_FOUND, QXINTRFC_REGISTRY_ERROR},
-        {"settings path, no object text", settingsPath, "StringFromCLSID", 2, kComOutOfMemory,
+        {"settings path, no object text", settingsPath, "RtlStringFromGUID", 2, kComOutOfMemory,
          QXINTRFC_OBJID_TO_TEXT_FAILED},
         {"generate, both maps denied", generate, "RegSetValueExA", 0, ERROR_ACCESS_DENIED, QXINTRFC_ACCESS_DENIED},
         {"generate, more data", generate, "RegSetValueExA", 0, ERROR_MORE_DATA, QXINTRFC_REGISTRY_ERROR},
         {"generate, other", generate, "RegCreateKeyExA", 0, ERROR_OUTOFMEMORY, QXINTRFC_REGISTRY_ERROR},
         {"generate, no identifier", generate, "CoCreateGuid", 0, static_cast<DWORD>(E_FAIL), QXINTRFC_REGISTRY_ERROR},
-        {"generate, no class text", generate, "StringFromCLSID", 1, kComOutOfMemory, QXINTRFC_CLSID_TO_TEXT_FAILED},
+        {"generate, no class text", generate, "RtlStringFromGUID", 1, kComOutOfMemory, QXINTRFC_CLSID_TO_TEXT_FAILED},
         // The machine's map answers denied and too-small itself; any other error asks the user's map.
         {"object key, machine denied", objectKey, "RegOpenKeyExA", 1, ERROR_ACCESS_DENIED, QXINTRFC_ACCESS_DENIED},
         {"object key, machine more data", objectKey, "RegOpenKeyExA", 1, ERROR_MORE_DATA, QXINTRFC_BUFFER_TOO_SMALL},
@@ -202,7 +202,7 @@ TEST_F(SettingsFaults, PlatformErrorsGiveTabulatedResults) {
 TEST_F(SettingsFaults, InterruptedMoveLosesNoSettingsAndLeaksNoKeys) {
     const char* const functions[] = {"RegOpenKeyExA",   "RegCreateKeyExA", "RegQueryValueExA", "RegSetValueExA",
                                      "RegEnumKeyExW",   "RegEnumValueA",   "RegEnumValueW",    "RegQueryValueExW",
-                                     "RegQueryInfoKeyA", "RegDeleteValueA", "RegDeleteKeyA",   "StringFromCLSID"};
+                                     "RegQueryInfoKeyA", "RegDeleteValueA", "RegDeleteKeyA",   "RtlStringFromGUID"};
     const GUID machineId = NewGuid(), userId = NewGuid();
     const std::string fromMixer = ObjectPath(userId) + "\\User Settings\\Mixer";
     const std::string toMixer = ObjectPath(machineId) + "\\User Settings\\Mixer";

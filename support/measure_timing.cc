@@ -1,6 +1,7 @@
 #include "QXServices.h"
 
 #include "support/elapsed_microseconds.h"
+#include "support/lazy_import.h"
 #include "support/timing_log.h"
 
 #include <cstdio>
@@ -29,7 +30,7 @@ int StopTiming(const LARGE_INTEGER* frequency, const LARGE_INTEGER* startCount, 
     if (caption) {
         char text[64];
         std::snprintf(text, sizeof text, "Time taken = %lu micro-second", microseconds);
-        MessageBoxA(nullptr, text, caption, MB_OK);
+        qx::lazy::MessageBoxA(nullptr, text, caption, MB_OK);
     }
     // Stamped after the message box is closed, on purpose.
     if (logText) qx::WriteTimingLogEntry(logText, microseconds);

@@ -51,6 +51,7 @@ FaultSeam::FaultSeam(const char* moduleName) {
         for (auto& held : State().held) held.clear();
         for (Slot& slot : seam::Slots()) {
             slot.original = slot.replacement = nullptr;
+            slot.lazyModule = nullptr;
             slot.calls = 0;
             slot.plans.clear();
         }
@@ -64,7 +65,22 @@ FaultSeam::FaultSeam(const char* moduleName) {
                 std::lock_guard<std::mutex> guard(State().lock);
                 slot->original = *entry;
             }
-            patched_.push_back({entry, seam::WriteImportEntry(entry, slot->hook), slot->hook});
+            patched_.push_back({entry, seam::WriteImportEntry(entry, slot->hook), slot->hook, false});
+        });
+        // A function bound on first use is unbound for the seam's lifetime, so
+        // that the module binds it again through the loader calls the seam
+        // sees (and can fail); the binding then gets the hook.
+        seam::ForEachLazyImport(module, [this](const char* dll, const char* function, void** entry) {
+            Slot* slot = seam::FindSlot(function);
+            if (!slot || _stricmp(dll, slot->dll) != 0) return;
+            void* original = seam::ExportAddress(dll, function);
+            if (!original) return;
+            {
+                std::lock_guard<std::mutex> guard(State().lock);
+                slot->original = original;
+                slot->lazyModule = GetModuleHandleA(dll);
+            }
+            patched_.push_back({entry, seam::WriteImportEntry(entry, nullptr), slot->hook, true});
         });
     } catch (...) {
         Uninstall();
@@ -76,7 +92,8 @@ FaultSeam::~FaultSeam() { Uninstall(); }
 
 void FaultSeam::Uninstall() {
     for (auto patch = patched_.rbegin(); patch != patched_.rend(); ++patch)
-        if (*patch->entry == patch->hook) seam::WriteImportEntry(patch->entry, patch->original);
+        if (*patch->entry == patch->hook || (patch->lazy && !*patch->entry))
+            seam::WriteImportEntry(patch->entry, patch->original);
     patched_.clear();
     std::lock_guard<std::mutex> guard(State().lock);
     for (Slot& slot : seam::Slots()) {

@@ -5,8 +5,10 @@
 // clock, say), and check that every key, module, handle and COM text that the
 // module obtained was given back. Production code is not touched.
 //
-// Calls the module makes through GetProcAddress are not seen. One seam at a
-// time: a second one while another is installed throws std::logic_error.
+// Functions the module binds on first use (support/lazy_import.h) are hooked
+// too: the seam unbinds them while it is installed, and when the module binds
+// one again, its GetProcAddress gets the hook. Other calls the module makes
+// through GetProcAddress are not seen. One seam at a time: a second one while another is installed throws std::logic_error.
 // A function name the seam does not know throws std::invalid_argument; so
 // does planning a failure or replacement for a function the module does not
 // import, since it could never take effect.
@@ -22,7 +24,7 @@ namespace qxtest {
 class FaultSeam {
 public:
     // Hooks every import of `moduleName` that the seam knows (registry,
-    // process token, shlwapi, loader, kernel handles, INI, COM, message box). The module must
+    // process token, shlwapi, loader, kernel handles, INI, GUID texts, COM, message box). The module must
     // be loaded already.
     explicit FaultSeam(const char* moduleName = "EffectManager.dll");
     // Restores the original import table entries.
@@ -35,7 +37,8 @@ public:
     // `error`: registry functions return it, kernel and loader functions
     // return their failure value with it as the last error, COM functions
     // return HRESULT_FROM_WIN32(error) (or `error` itself when it is already
-    // a failure HRESULT).
+    // a failure HRESULT), ntdll functions the NTSTATUS of `error` (or `error`
+    // itself when it is already a failure status).
     void FailNth(const std::string& function, int nth, DWORD error);
     // Every call of `function` from now fails with `error`.
     void FailAlways(const std::string& function, DWORD error);
@@ -60,7 +63,7 @@ public:
     int LoadedModules() const;   // LoadLibraryA/LoadLibraryExA vs FreeLibrary
     int KernelHandles() const;   // CreateFileMappingA/CreateEventA/CreateMutexExA/DuplicateHandle/OpenProcessToken vs CloseHandle
     int MappedViews() const;     // MapViewOfFile(Ex) vs UnmapViewOfFile
-    int ComTexts() const;        // StringFromCLSID vs CoTaskMemFree
+    int ComTexts() const;        // RtlStringFromGUID/StringFromCLSID vs RtlFreeUnicodeString/CoTaskMemFree
 
 private:
     void Uninstall();
@@ -69,6 +72,7 @@ private:
         void** entry;
         void* original;
         void* hook;
+        bool lazy;  // an entry of the functions bound on first use
     };
     std::vector<PatchedEntry> patched_;
 };

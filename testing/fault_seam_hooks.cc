@@ -4,6 +4,8 @@
 // back. A hook keeps the exact signature of its function (Bind checks it).
 #include "testing/fault_seam_state.h"
 
+#include "common/guid_text.h"
+
 #include <objbase.h>
 #include <shlwapi.h>
 
@@ -29,6 +31,12 @@ T Failure(DWORD error, T value) {
 HRESULT ComFailure(DWORD error) {
     auto result = static_cast<HRESULT>(error);
     return FAILED(result) ? result : HRESULT_FROM_WIN32(error);
+}
+
+// A Win32 error as ntdll reports one (NTSTATUS_FROM_WIN32).
+NTSTATUS NtFailure(DWORD error) {
+    auto status = static_cast<NTSTATUS>(error);
+    return status < 0 ? status : static_cast<NTSTATUS>(0xC0070000u | (error & 0xFFFFu));
 }
 
 // --- registry (advapi32): the error is the result -------------------------
@@ -210,10 +218,44 @@ BOOL WINAPI FreeLibraryHook(HMODULE module) {
     return freed;
 }
 
+HMODULE WINAPI LoadLibraryExWHook(LPCWSTR name, HANDLE file, DWORD flags) {
+    Call call(&LoadLibraryExWHook);
+    if (call.fails()) return Failure<HMODULE>(call.error(), nullptr);
+    HMODULE module = call.target<decltype(&LoadLibraryExW)>()(name, file, flags);
+    Obtained(kModules, module);
+    return module;
+}
+
+// A pinned module is never unloaded: the load it was pinned for needs no
+// FreeLibrary any more. A plain call takes a reference of its own.
+BOOL WINAPI GetModuleHandleExWHook(DWORD flags, LPCWSTR name, HMODULE* module) {
+    Call call(&GetModuleHandleExWHook);
+    if (call.fails()) {
+        if (module) *module = nullptr;
+        return Failure<BOOL>(call.error(), FALSE);
+    }
+    BOOL found = call.target<decltype(&GetModuleHandleExW)>()(flags, name, module);
+    if (found && module) {
+        if (flags & GET_MODULE_HANDLE_EX_FLAG_PIN)
+            Released(kModules, *module);
+        else if (!(flags & GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT))
+            Obtained(kModules, *module);
+    }
+    return found;
+}
+
+// What the module binds on first use gets the seam's hook.
 FARPROC WINAPI GetProcAddressHook(HMODULE module, LPCSTR name) {
     Call call(&GetProcAddressHook);
     if (call.fails()) return Failure<FARPROC>(call.error(), nullptr);
-    return call.target<decltype(&GetProcAddress)>()(module, name);
+    FARPROC address = call.target<decltype(&GetProcAddress)>()(module, name);
+    return reinterpret_cast<FARPROC>(LazyHookFor(module, name, reinterpret_cast<void*>(address)));
+}
+
+DWORD WINAPI GetFullPathNameAHook(LPCSTR name, DWORD capacity, LPSTR path, LPSTR* filePart) {
+    Call call(&GetFullPathNameAHook);
+    if (call.fails()) return Failure<DWORD>(call.error(), 0);
+    return call.target<decltype(&GetFullPathNameA)>()(name, capacity, path, filePart);
 }
 
 DWORD WINAPI GetModuleFileNameAHook(HMODULE module, LPSTR path, DWORD capacity) {
@@ -353,6 +395,33 @@ void WINAPI GetSystemTimeHook(LPSYSTEMTIME time) {
     call.target<decltype(&GetSystemTime)>()(time);
 }
 
+// --- GUID texts (ntdll): the failure NTSTATUS is the result ----------------
+
+NTSTATUS NTAPI RtlStringFromGUIDHook(REFGUID guid, PUNICODE_STRING text) {
+    Call call(&RtlStringFromGUIDHook);
+    if (call.fails()) {
+        if (text) *text = UNICODE_STRING{};
+        return NtFailure(call.error());
+    }
+    NTSTATUS status = call.target<decltype(&RtlStringFromGUID)>()(guid, text);
+    if (NT_SUCCESS(status) && text) Obtained(kComTexts, text->Buffer);
+    return status;
+}
+
+NTSTATUS NTAPI RtlGUIDFromStringHook(PUNICODE_STRING text, GUID* guid) {
+    Call call(&RtlGUIDFromStringHook);
+    if (call.fails()) return NtFailure(call.error());
+    return call.target<decltype(&RtlGUIDFromString)>()(text, guid);
+}
+
+// Cannot fail; gives back a text that RtlStringFromGUID made.
+VOID NTAPI RtlFreeUnicodeStringHook(PUNICODE_STRING text) {
+    Call call(&RtlFreeUnicodeStringHook);
+    const void* buffer = text ? text->Buffer : nullptr;
+    call.target<decltype(&RtlFreeUnicodeString)>()(text);
+    Released(kComTexts, buffer);
+}
+
 // --- COM (ole32): the failure HRESULT is the result ------------------------
 
 HRESULT WINAPI StringFromCLSIDHook(REFCLSID classId, LPOLESTR* text) {
@@ -441,6 +510,9 @@ std::vector<Slot>& Slots() {
         Bind<decltype(&LoadLibraryExA)>("KERNEL32.dll", "LoadLibraryExA", &LoadLibraryExAHook),
         Bind<decltype(&FreeLibrary)>("KERNEL32.dll", "FreeLibrary", &FreeLibraryHook),
         Bind<decltype(&GetProcAddress)>("KERNEL32.dll", "GetProcAddress", &GetProcAddressHook),
+        Bind<decltype(&LoadLibraryExW)>("KERNEL32.dll", "LoadLibraryExW", &LoadLibraryExWHook),
+        Bind<decltype(&GetModuleHandleExW)>("KERNEL32.dll", "GetModuleHandleExW", &GetModuleHandleExWHook),
+        Bind<decltype(&GetFullPathNameA)>("KERNEL32.dll", "GetFullPathNameA", &GetFullPathNameAHook),
         Bind<decltype(&GetModuleFileNameA)>("KERNEL32.dll", "GetModuleFileNameA", &GetModuleFileNameAHook),
         Bind<decltype(&GetPrivateProfileStringA)>("KERNEL32.dll", "GetPrivateProfileStringA",
                                                   &GetPrivateProfileStringAHook),
@@ -461,6 +533,9 @@ std::vector<Slot>& Slots() {
         Bind<decltype(&QueryPerformanceFrequency)>("KERNEL32.dll", "QueryPerformanceFrequency",
                                                    &QueryPerformanceFrequencyHook),
         Bind<decltype(&GetSystemTime)>("KERNEL32.dll", "GetSystemTime", &GetSystemTimeHook, false),
+        Bind<decltype(&RtlStringFromGUID)>("ntdll.dll", "RtlStringFromGUID", &RtlStringFromGUIDHook),
+        Bind<decltype(&RtlGUIDFromString)>("ntdll.dll", "RtlGUIDFromString", &RtlGUIDFromStringHook),
+        Bind<decltype(&RtlFreeUnicodeString)>("ntdll.dll", "RtlFreeUnicodeString", &RtlFreeUnicodeStringHook, false),
         Bind<decltype(&StringFromCLSID)>("ole32.dll", "StringFromCLSID", &StringFromCLSIDHook),
         Bind<decltype(&CLSIDFromString)>("ole32.dll", "CLSIDFromString", &CLSIDFromStringHook),
         Bind<decltype(&CoCreateGuid)>("ole32.dll", "CoCreateGuid", &CoCreateGuidHook),

@@ -54,6 +54,15 @@ Call::Call(void* hook) {
     target_ = slot.replacement ? slot.replacement : slot.original;
 }
 
+void* LazyHookFor(HMODULE module, const char* name, void* address) {
+    // An ordinal is no name.
+    if (!address || !module || reinterpret_cast<ULONG_PTR>(name) <= 0xffff) return address;
+    KeepLastError keep;
+    Slot* slot = FindSlot(name);
+    std::lock_guard<std::mutex> guard(State().lock);
+    return slot && slot->lazyModule == module ? slot->hook : address;
+}
+
 void Obtained(Resource resource, const void* handle) {
     if (!handle) return;
     KeepLastError keep;

@@ -24,10 +24,13 @@ struct Slot {
     const char* dll = nullptr;
     const char* function = nullptr;
     void* hook = nullptr;
-    // False for functions without a failure value (GetSystemTime, CoTaskMemFree).
+    // False for functions without a failure value (GetSystemTime, CoTaskMemFree, RtlFreeUnicodeString).
     bool canFail = true;
 
     void* original = nullptr;  // null while the module does not import it through the seam
+    // For a function the module binds on first use: the DLL it is bound from,
+    // whose GetProcAddress answer the seam turns into the hook.
+    HMODULE lazyModule = nullptr;
     void* replacement = nullptr;
     int calls = 0;
     std::vector<PlannedFailure> plans;
@@ -47,6 +50,10 @@ struct SeamState {
     std::multiset<const void*> held[kResourceCount];
 };
 SeamState& State();
+
+// The seam's hook in place of what GetProcAddress found, when that is a
+// function the module binds on first use; else `address` itself.
+void* LazyHookFor(HMODULE module, const char* name, void* address);
 
 // One call of a hooked function: counted and logged on entry, with the
 // decision whether it fails and, if not, what to call in its place.

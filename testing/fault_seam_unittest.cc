@@ -86,18 +86,18 @@ TEST_F(FaultSeamTest, PlannedErrorsReachTheCallerAsTheFunctionTranslatesThem) {
     }
 }
 
-TEST_F(FaultSeamTest, ComFailuresAreHresultsAndTextsAreBalanced) {
+TEST_F(FaultSeamTest, GuidTextFailuresAreStatusesAndTextsAreBalanced) {
     const GUID id = qxtest::NewGuid();
     char text[39];
     FaultSeam seam;
     ASSERT_EQ(QXConvertCLSIDToString(id, text, sizeof text), QXINTRFC_OK);
     EXPECT_EQ(text, qxtest::GuidText(id));
-    EXPECT_EQ(seam.Calls("StringFromCLSID"), 1);
-    EXPECT_EQ(seam.Calls("CoTaskMemFree"), 1);
+    EXPECT_EQ(seam.Calls("RtlStringFromGUID"), 1);
+    EXPECT_EQ(seam.Calls("RtlFreeUnicodeString"), 1);
     EXPECT_EQ(seam.ComTexts(), 0);
 
     memset(text, 0xbd, sizeof text);
-    seam.FailNth("StringFromCLSID", 1, static_cast<DWORD>(E_OUTOFMEMORY));
+    seam.FailNth("RtlStringFromGUID", 1, ERROR_OUTOFMEMORY);
     EXPECT_EQ(QXConvertCLSIDToString(id, text, sizeof text), QXINTRFC_CLSID_TO_TEXT_FAILED);
     EXPECT_EQ(static_cast<unsigned char>(text[0]), 0xbd) << "the buffer is not touched";
     EXPECT_EQ(seam.ComTexts(), 0);
@@ -154,7 +154,7 @@ TEST_F(FaultSeamTest, PlansThatCouldNeverFireAreRefused) {
     EXPECT_THROW(seam.Calls("NoSuchFunction"), std::invalid_argument);
     EXPECT_FALSE(seam.Hooks("MapViewOfFile"));
     EXPECT_THROW(seam.FailAlways("MapViewOfFile", ERROR_ACCESS_DENIED), std::invalid_argument) << "not imported";
-    EXPECT_THROW(seam.FailNth("CoTaskMemFree", 1, ERROR_ACCESS_DENIED), std::invalid_argument) << "cannot fail";
+    EXPECT_THROW(seam.FailNth("RtlFreeUnicodeString", 1, ERROR_ACCESS_DENIED), std::invalid_argument) << "cannot fail";
     EXPECT_THROW(seam.FailNth("RegOpenKeyExA", 0, ERROR_ACCESS_DENIED), std::invalid_argument);
     EXPECT_THROW(FaultSeam("NotLoaded.dll"), std::invalid_argument);
 }

@@ -1,0 +1,65 @@
+// The DLLs that only some paths need are loaded when such a path first runs,
+// from the system folder, and never load with the library itself.
+#include "QXServices.h"
+#include "testing/fault_seam.h"
+#include "testing/registry_layout_literals.h"
+#include "testing/registry_sandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The exit code's bits, as lazy_import_probe.c reports them.
+enum ProbeFact { kUser32AtLoad = 1, kOle32AtLoad = 2, kShlwapiAtLoad = 4, kOle32AfterNewIdentifier = 8 };
+
+class LazyImports : public qxtest::RegistrySandbox {
+protected:
+    // Runs lazy_import_probe.exe from this test's folder; its exit code, or -1.
+    DWORD RunProbe() const {
+        char path[MAX_PATH];
+        DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+        std::string folder(path, length);
+        folder.erase(folder.find_last_of("\\/") + 1);
+        std::string command = "\"" + folder + "lazy_import_probe.exe\" \"" + machineScratchPath() + "\" \"" +
+                              userScratchPath() + "\"";
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process = {};
+        if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+            return static_cast<DWORD>(-1);
+        DWORD exitCode = static_cast<DWORD>(-1);
+        if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0) GetExitCodeProcess(process.hProcess, &exitCode);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        return exitCode;
+    }
+};
+
+TEST_F(LazyImports, AFreshProcessLoadsOle32OnlyWhenAnIdentifierIsMade) {
+    EXPECT_EQ(RunProbe(), static_cast<DWORD>(kOle32AfterNewIdentifier))
+        << "bits: 1 user32, 2 ole32, 4 shlwapi loaded with the library; 8 ole32 loaded after the call; "
+           "100 and above: see lazy_import_probe.c";
+    EXPECT_EQ(qxtest::SubkeyNames(HKEY_LOCAL_MACHINE, qxtest::ComponentKey("{5C3A9E21-7B4D-4E8F-9A61-2D0B3C7E4195}")),
+              std::vector<std::string>{"Object ID Map"})
+        << "the probe's identifier went to the sandbox";
+}
+
+// Systems without the system-folder search flag refuse it with
+// ERROR_INVALID_PARAMETER: the DLL is then loaded by its full path there.
+TEST_F(LazyImports, ARefusedSearchFlagFallsBackToTheSystemFolder) {
+    const GUID component = qxtest::NewGuid();
+    qxtest::FaultSeam seam;
+    seam.FailNth("LoadLibraryExW", 1, ERROR_INVALID_PARAMETER);
+    GUID id = GUID_NULL;
+    EXPECT_EQ(QXGenerateObjectID(component, "fallback", &id, TRUE), QXINTRFC_OK);
+    EXPECT_FALSE(IsEqualGUID(id, GUID_NULL));
+    EXPECT_EQ(seam.Calls("LoadLibraryExW"), 2);
+    EXPECT_EQ(seam.LoadedModules(), 0) << "the load is pinned, not left counted";
+}
+
+}  // namespace
