@@ -10,9 +10,17 @@
 namespace qxreg {
 namespace {
 
+// What a stream is, decided at its first write and kept: a console gets
+// UTF-16 through WriteConsoleW; anything else goes through the runtime with a
+// buffer of its own. The runtime buffers pipes and files by itself but writes
+// a character device (NUL, /dev/full) one character at a time, asking the
+// console mode for each character.
+constexpr std::size_t kBufferBytes = 4096;
+
 struct Stream {
     FILE* file;
     DWORD standardHandle;
+    HANDLE handle = nullptr;
     int console = -1;  // unknown until the first write
 };
 
@@ -40,22 +48,25 @@ std::string Neutralised(const std::string& text) {
 void Write(Stream& stream, const std::string& utf8) {
     if (utf8.empty()) return;
     const std::string text = Neutralised(utf8);
-    HANDLE handle = GetStdHandle(stream.standardHandle);
     if (stream.console < 0) {
+        stream.handle = GetStdHandle(stream.standardHandle);
         DWORD mode = 0;
-        stream.console = GetConsoleMode(handle, &mode) ? 1 : 0;
+        stream.console = GetConsoleMode(stream.handle, &mode) ? 1 : 0;
+        if (!stream.console) std::setvbuf(stream.file, nullptr, _IOFBF, kBufferBytes);
     }
     if (stream.console) {
         std::fflush(stream.file);
         const std::wstring wide = WideFromUtf8(text);
         DWORD written = 0;
-        if (!WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) &&
+        if (!WriteConsoleW(stream.handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) &&
             stream.file == stdout)
             gOutputFailed = true;
         return;
     }
     if (std::fwrite(text.data(), 1, text.size(), stream.file) != text.size() && stream.file == stdout)
         gOutputFailed = true;
+    // A message on stderr is seen at once, not kept in its buffer.
+    if (stream.file == stderr) std::fflush(stderr);
 }
 
 }  // namespace
