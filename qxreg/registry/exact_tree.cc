@@ -18,10 +18,20 @@ LONG OpenChild(HKEY parent, const std::wstring& name, REGSAM access, qx::UniqueH
     return RegOpenKeyExW(parent, name.c_str(), REG_OPTION_OPEN_LINK, access, key.put());
 }
 
-void ReadValues(HKEY key, DWORD longestName, DWORD longestData, ExactKey& node) {
-    std::vector<wchar_t> name(longestName + 1);
-    std::vector<BYTE> data(longestData + 2);
-    for (DWORD index = 0;;) {
+// The key's measure: how many values and subkeys it holds and the longest
+// names and data, so each enumeration reads with buffers sized once and
+// stops at the count instead of asking for one item past the last.
+struct KeyMeasure {
+    DWORD subkeys = 0, longestSubkey = 0, values = 0, longestName = 0, longestData = 0;
+};
+
+// An item gone since the key was measured ends the enumeration early (no
+// more items); one added since is not read.
+void ReadValues(HKEY key, const KeyMeasure& measure, ExactKey& node) {
+    if (measure.values == 0) return;
+    std::vector<wchar_t> name(measure.longestName + 1);
+    std::vector<BYTE> data(measure.longestData + 2);
+    for (DWORD index = 0; index < measure.values;) {
         DWORD nameLength = static_cast<DWORD>(name.size());
         DWORD size = static_cast<DWORD>(data.size());
         DWORD type = REG_NONE;
@@ -48,18 +58,19 @@ void ReadValues(HKEY key, DWORD longestName, DWORD longestData, ExactKey& node) 
 
 void ReadKey(HKEY key, ExactKey& node, int depth);
 
-void ReadSubkeys(HKEY key, DWORD longestName, ExactKey& node, int depth) {
-    std::vector<wchar_t> name(std::max(longestName, kLongestKeyName) + 1);
-    for (DWORD index = 0;; ++index) {
+void ReadSubkeys(HKEY key, const KeyMeasure& measure, ExactKey& node, int depth) {
+    if (measure.subkeys == 0) return;
+    if (depth == kDeepestLevel) {
+        node.errors.push_back("subkeys: deeper than " + std::to_string(kDeepestLevel) + " levels, not read");
+        return;
+    }
+    std::vector<wchar_t> name(std::max(measure.longestSubkey, kLongestKeyName) + 1);
+    for (DWORD index = 0; index < measure.subkeys; ++index) {
         DWORD length = static_cast<DWORD>(name.size());
         LONG rc = RegEnumKeyExW(key, index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
         if (rc == ERROR_NO_MORE_ITEMS) return;
         if (rc != ERROR_SUCCESS) {
             node.errors.push_back("subkeys: " + Win32ErrorText(rc));
-            return;
-        }
-        if (depth == kDeepestLevel) {
-            node.errors.push_back("subkeys: deeper than " + std::to_string(kDeepestLevel) + " levels, not read");
             return;
         }
         const std::wstring wide(name.data(), length);
@@ -81,15 +92,15 @@ void ReadSubkeys(HKEY key, DWORD longestName, ExactKey& node, int depth) {
 }
 
 void ReadKey(HKEY key, ExactKey& node, int depth) {
-    DWORD longestSubkey = 0, longestName = 0, longestData = 0;
-    LONG rc = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, &longestSubkey, nullptr, nullptr, &longestName,
-                               &longestData, nullptr, nullptr);
+    KeyMeasure measure;
+    LONG rc = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &measure.subkeys, &measure.longestSubkey, nullptr,
+                               &measure.values, &measure.longestName, &measure.longestData, nullptr, nullptr);
     if (rc != ERROR_SUCCESS) {
         node.errors.push_back("key: " + Win32ErrorText(rc));
         return;
     }
-    ReadValues(key, longestName, longestData, node);
-    ReadSubkeys(key, longestSubkey, node, depth);
+    ReadValues(key, measure, node);
+    ReadSubkeys(key, measure, node, depth);
 }
 
 }  // namespace
