@@ -2,7 +2,9 @@
    its own folder, without linking it), notes which of the DLLs the library
    binds on first use are loaded then, joins the test's registry sandbox and
    asks for a new object identifier, the path that needs ole32, and notes
-   again. It is C and links nothing that would load those DLLs itself.
+   again; then unloads the library and frees ole32 twice over, which a
+   pinned module survives. It is C and links nothing that would load those
+   DLLs itself.
 
    usage: lazy_import_probe MACHINE_SCRATCH USER_SCRATCH
      (the sandbox's stand-ins below the real HKEY_CURRENT_USER)
@@ -13,7 +15,8 @@ enum ProbeFact {
     kUser32AtLoad = 1,
     kOle32AtLoad = 2,
     kShlwapiAtLoad = 4,
-    kOle32AfterNewIdentifier = 8
+    kOle32AfterNewIdentifier = 8,
+    kOle32PinnedAfterUnload = 16
 };
 
 enum ProbeFailure {
@@ -43,6 +46,7 @@ int main(int argc, char** argv) {
     HMODULE library;
     GenerateObjectId generate;
     GUID id;
+    HMODULE ole32;
     int facts;
     if (argc != 3) return kUsage;
     library = LoadLibraryA("EffectManager.dll");
@@ -53,5 +57,12 @@ int main(int argc, char** argv) {
     generate = (GenerateObjectId)(void*)GetProcAddress(library, "QXGenerateObjectID");
     if (!generate) return kNoExport;
     if (generate(&kComponent, "probe", &id, TRUE) != 0) return kNoIdentifier;
-    return facts | Loaded("ole32.dll", kOle32AfterNewIdentifier);
+    facts |= Loaded("ole32.dll", kOle32AfterNewIdentifier);
+    FreeLibrary(library);
+    ole32 = GetModuleHandleA("ole32.dll");
+    if (ole32) {
+        FreeLibrary(ole32);
+        FreeLibrary(ole32);
+    }
+    return facts | Loaded("ole32.dll", kOle32PinnedAfterUnload);
 }

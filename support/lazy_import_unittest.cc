@@ -9,13 +9,21 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 // The exit code's bits, as lazy_import_probe.c reports them.
-enum ProbeFact { kUser32AtLoad = 1, kOle32AtLoad = 2, kShlwapiAtLoad = 4, kOle32AfterNewIdentifier = 8 };
+enum ProbeFact {
+    kUser32AtLoad = 1,
+    kOle32AtLoad = 2,
+    kShlwapiAtLoad = 4,
+    kOle32AfterNewIdentifier = 8,
+    kOle32PinnedAfterUnload = 16
+};
 
 class LazyImports : public qxtest::RegistrySandbox {
 protected:
@@ -40,10 +48,12 @@ protected:
     }
 };
 
-TEST_F(LazyImports, AFreshProcessLoadsOle32OnlyWhenAnIdentifierIsMade) {
-    EXPECT_EQ(RunProbe(), static_cast<DWORD>(kOle32AfterNewIdentifier))
-        << "bits: 1 user32, 2 ole32, 4 shlwapi loaded with the library; 8 ole32 loaded after the call; "
-           "100 and above: see lazy_import_probe.c";
+// Pinned, ole32 outlives the library and any FreeLibrary of it, so loading
+// and unloading the library again and again leaves no count behind.
+TEST_F(LazyImports, AFreshProcessLoadsOle32OnlyWhenAnIdentifierIsMadeAndKeepsItPinned) {
+    EXPECT_EQ(RunProbe(), static_cast<DWORD>(kOle32AfterNewIdentifier | kOle32PinnedAfterUnload))
+        << "bits: 1 user32, 2 ole32, 4 shlwapi loaded with the library; 8 ole32 loaded after the call; 16 ole32 "
+           "still loaded after the library's unload and two frees; 100 and above: see lazy_import_probe.c";
     EXPECT_EQ(qxtest::SubkeyNames(HKEY_LOCAL_MACHINE, qxtest::ComponentKey("{5C3A9E21-7B4D-4E8F-9A61-2D0B3C7E4195}")),
               std::vector<std::string>{"Object ID Map"})
         << "the probe's identifier went to the sandbox";
@@ -60,6 +70,34 @@ TEST_F(LazyImports, ARefusedSearchFlagFallsBackToTheSystemFolder) {
     EXPECT_FALSE(IsEqualGUID(id, GUID_NULL));
     EXPECT_EQ(seam.Calls("LoadLibraryExW"), 2);
     EXPECT_EQ(seam.LoadedModules(), 0) << "the load is pinned, not left counted";
+}
+
+int WINAPI NoBox(HWND, LPCSTR, LPCSTR, UINT) { return IDOK; }
+
+// Threads that all need user32 at once bind it once between them, and every
+// one of them gets the function.
+TEST_F(LazyImports, ConcurrentFirstUsesAllGetTheFunction) {
+    constexpr int kThreads = 8;
+    qxtest::FaultSeam seam;
+    seam.Replace("MessageBoxA", reinterpret_cast<void*>(&NoBox));
+    std::atomic<int> stopped{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            LARGE_INTEGER frequency, start;
+            unsigned long elapsed = 0;
+            if (!QXMeasureTiming(1, &frequency, &start, nullptr, nullptr, nullptr)) return;
+            while (!go) std::this_thread::yield();
+            if (QXMeasureTiming(0, &frequency, &start, &elapsed, "Concurrent", nullptr)) ++stopped;
+        });
+    go = true;
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(stopped.load(), kThreads);
+    EXPECT_EQ(seam.Calls("MessageBoxA"), kThreads) << "every box was asked for";
+    EXPECT_GE(seam.Calls("LoadLibraryExW"), 1);
+    EXPECT_LE(seam.Calls("LoadLibraryExW"), kThreads);
+    EXPECT_EQ(seam.LoadedModules(), 0);
 }
 
 }  // namespace
