@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -21,6 +23,72 @@ using qxtest::NewGuid;
 
 const std::string kRoot = qxtest::kComponentRoot;
 const std::string kCategory = qxtest::kCategoryRoot + "\\" + qxtest::kEffectCategory;
+
+// A system before Windows 8, as far as change notifications go: it refuses
+// REG_NOTIFY_THREAD_AGNOSTIC with ERROR_INVALID_PARAMETER, and a notification
+// lasts only as long as the thread that asked for it; when that thread ends
+// the system signals the event, and no later change is reported. Wine accepts
+// the flag and ties nothing to threads, so the seam stands in for such a
+// system: each registration is made on a key handle of its own, and closing
+// that handle when the thread ends does exactly that (signals, reports no more).
+class ThreadTiedNotifications {
+public:
+    static constexpr DWORD kThreadAgnostic = 0x10000000L;
+
+    explicit ThreadTiedNotifications(qxtest::FaultSeam& seam) {
+        original_ = reinterpret_cast<decltype(&RegNotifyChangeKeyValue)>(
+            seam.Replace("RegNotifyChangeKeyValue", reinterpret_cast<void*>(&Notify)));
+    }
+    ~ThreadTiedNotifications() {
+        std::lock_guard<std::mutex> hold(lock_);
+        registrations_.clear();
+        refused_ = 0;
+    }
+
+    // The system's part when `thread` ends.
+    static void ThreadEnded(DWORD thread) {
+        std::lock_guard<std::mutex> hold(lock_);
+        registrations_.erase(std::remove_if(registrations_.begin(), registrations_.end(),
+                                            [thread](const Registration& r) { return r.thread == thread; }),
+                             registrations_.end());
+    }
+    static int Refused() {
+        std::lock_guard<std::mutex> hold(lock_);
+        return refused_;
+    }
+    static std::vector<DWORD> RegisteringThreads() {
+        std::lock_guard<std::mutex> hold(lock_);
+        std::vector<DWORD> threads;
+        for (const Registration& r : registrations_) threads.push_back(r.thread);
+        return threads;
+    }
+
+private:
+    struct Registration {
+        DWORD thread;
+        qx::UniqueHKey tied;
+    };
+
+    static LONG WINAPI Notify(HKEY key, BOOL subtree, DWORD filter, HANDLE event, BOOL asynchronous) {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (filter & kThreadAgnostic) {
+            ++refused_;
+            return ERROR_INVALID_PARAMETER;
+        }
+        HANDLE tied = nullptr;
+        if (!DuplicateHandle(GetCurrentProcess(), key, GetCurrentProcess(), &tied, 0, FALSE, DUPLICATE_SAME_ACCESS))
+            return static_cast<LONG>(GetLastError());
+        Registration registration{GetCurrentThreadId(), qx::UniqueHKey(static_cast<HKEY>(tied))};
+        LONG rc = original_(registration.tied.get(), subtree, filter, event, asynchronous);
+        if (rc == ERROR_SUCCESS) registrations_.push_back(std::move(registration));
+        return rc;
+    }
+
+    static inline std::mutex lock_;
+    static inline decltype(&RegNotifyChangeKeyValue) original_ = nullptr;
+    static inline std::vector<Registration> registrations_;
+    static inline int refused_ = 0;
+};
 
 class KeptEffectListing : public qxtest::EffectTestHost {
 protected:
@@ -170,6 +238,43 @@ TEST_F(KeptEffectListing, KeyDeletedAndMadeAgainIsReadAgain) {
     RegInOtherProcess("delete " + Real(kRoot) + " /f");
     AddInOtherProcess(echo, "Echo");
     EXPECT_EQ(Query(), std::vector<std::string>{Listed(echo, "Echo")});
+}
+
+// Where the system refuses the thread-agnostic flag, the notification is
+// asked for again without it, from the querying thread. When that thread
+// ends, the system's signal makes the next query read the listing again: a
+// change made after it, which no notification reports any more, is seen.
+TEST_F(KeptEffectListing, SystemThatTiesNotificationsToThreadsStillSeesEveryChange) {
+    const GUID echo = NewGuid();
+    AddEffect(echo, "Echo");
+    qxtest::FaultSeam seam;
+    ThreadTiedNotifications olderSystem(seam);
+    auto categoryReads = [&seam] { return seam.Calls("RegEnumKeyExW"); };
+
+    std::vector<std::string> first, repeated;
+    int readsBetween = -1;
+    DWORD worker = 0;
+    std::thread host([&] {
+        worker = GetCurrentThreadId();
+        first = Query();
+        const int before = categoryReads();
+        repeated = Query();
+        readsBetween = categoryReads() - before;
+    });
+    host.join();
+    EXPECT_EQ(first, std::vector<std::string>{Listed(echo, "Echo")});
+    EXPECT_EQ(repeated, first);
+    EXPECT_EQ(readsBetween, 0) << "kept on such a system too";
+    EXPECT_GE(ThreadTiedNotifications::Refused(), 1);
+    EXPECT_EQ(ThreadTiedNotifications::RegisteringThreads(), std::vector<DWORD>{worker});
+
+    ThreadTiedNotifications::ThreadEnded(worker);
+    RegInOtherProcess("add " + Real(kRoot + "\\" + GuidText(echo)) + " /ve /d Echo2 /f");
+    EXPECT_EQ(Query(), std::vector<std::string>{Listed(echo, "Echo2")});
+    const int before = categoryReads();
+    EXPECT_EQ(Query(), std::vector<std::string>{Listed(echo, "Echo2")});
+    EXPECT_EQ(categoryReads(), before) << "kept again, watched from this thread";
+    EXPECT_EQ(ThreadTiedNotifications::RegisteringThreads(), std::vector<DWORD>{GetCurrentThreadId()});
 }
 
 // Entries made with the native calls that the 8-bit enumeration spells as

@@ -841,7 +841,7 @@ int QueriedEffects(FaultSweep& t) {
 }
 
 // A failure that keeps the listing from being kept (the compare function,
-// the event, the watched key) only makes it read uncached.
+// the event, the watched key, its notification) only makes it read uncached.
 Scenario EffectQuery(FaultSweep& t) {
     Scenario s;
     s.arrange = [&t](FaultSeam&) {
@@ -853,6 +853,7 @@ Scenario EffectQuery(FaultSweep& t) {
     s.cleanup = [&t] { t.manager_.reset(); };
     s.success = 33;
     s.expectations = {Every("GetProcAddress", Always(33)), Every("CreateEventA", Always(33)),
+                      Every("RegNotifyChangeKeyValue", Always(33)),
                       // The watched key; then the category below it: no reply.
                       Nth("RegOpenKeyExA", 1, Always(33)), Nth("RegOpenKeyExA", 2, Always(-1)),
                       Every("RegEnumKeyExW", Always(-1)),
@@ -860,7 +861,7 @@ Scenario EffectQuery(FaultSweep& t) {
                       Every("RtlGUIDFromString", Always(22)),
                       // A name that cannot be read is an empty name.
                       Every(kRegistry, Always(32))};
-    s.calls = {"RtlGUIDFromString", "CreateEventA", "GetProcAddress"};
+    s.calls = {"RtlGUIDFromString", "CreateEventA", "GetProcAddress", "RegNotifyChangeKeyValue"};
     return s;
 }
 

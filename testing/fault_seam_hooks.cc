@@ -140,6 +140,12 @@ LONG WINAPI RegQueryInfoKeyAHook(HKEY key, LPSTR keyClass, LPDWORD classLength, 
                                                       securityLength, written);
 }
 
+LONG WINAPI RegNotifyChangeKeyValueHook(HKEY key, BOOL subtree, DWORD filter, HANDLE event, BOOL asynchronous) {
+    Call call(&RegNotifyChangeKeyValueHook);
+    if (call.fails()) return static_cast<LONG>(call.error());
+    return call.target<decltype(&RegNotifyChangeKeyValue)>()(key, subtree, filter, event, asynchronous);
+}
+
 // A failed close leaves the key open: the balance shows it.
 LONG WINAPI RegCloseKeyHook(HKEY key) {
     Call call(&RegCloseKeyHook);
@@ -499,6 +505,8 @@ std::vector<Slot>& Slots() {
         Bind<decltype(&RegEnumValueW)>("ADVAPI32.dll", "RegEnumValueW", &RegEnumValueWHook),
         Bind<decltype(&RegQueryValueExW)>("ADVAPI32.dll", "RegQueryValueExW", &RegQueryValueExWHook),
         Bind<decltype(&RegQueryInfoKeyA)>("ADVAPI32.dll", "RegQueryInfoKeyA", &RegQueryInfoKeyAHook),
+        Bind<decltype(&RegNotifyChangeKeyValue)>("ADVAPI32.dll", "RegNotifyChangeKeyValue",
+                                                 &RegNotifyChangeKeyValueHook),
         Bind<decltype(&RegCloseKey)>("ADVAPI32.dll", "RegCloseKey", &RegCloseKeyHook),
         Bind<decltype(&OpenProcessToken)>("ADVAPI32.dll", "OpenProcessToken", &OpenProcessTokenHook),
         Bind<decltype(&GetTokenInformation)>("ADVAPI32.dll", "GetTokenInformation", &GetTokenInformationHook),
