@@ -3,6 +3,7 @@
 // effect managers kept, and the platform's regsvr32 registers it.
 #include "VemCore.h"
 #include "common/unique_handle.h"
+#include "testing/child_program.h"
 #include "testing/registry_layout_literals.h"
 #include "testing/registry_sandbox.h"
 
@@ -19,13 +20,6 @@
 namespace {
 
 const std::string kModuleKey = qxtest::ComponentKey(qxtest::kModuleClassIdText);
-
-std::string BinFile(const char* name) {
-    char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder(path, length);
-    return folder.substr(0, folder.find_last_of('\\') + 1) + name;
-}
 
 BOOL CALLBACK CountOwnWindows(HWND window, LPARAM context) {
     DWORD process = 0;
@@ -126,24 +120,12 @@ TEST_F(ModuleUnload, KeptListingGivesBackItsHandlesWithAManagerStillAlive) {
     }
 }
 
-DWORD RunRegsvr32(const std::string& arguments) {
-    std::string command = "regsvr32.exe " + arguments;
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return 0xFFFFFFFF;
-    qx::UniqueKernelHandle thread(process.hThread), child(process.hProcess);
-    WaitForSingleObject(child.get(), 60000);
-    DWORD code = 0xFFFFFFFF;
-    GetExitCodeProcess(child.get(), &code);
-    return code;
-}
+DWORD RunRegsvr32(const std::string& arguments) { return qxtest::RunProcess("regsvr32.exe " + arguments); }
 
 // Runs against the prefix's real HKLM: the library's own key is fixed, and
 // no other test writes it there.
 TEST(ModuleLoad, PlatformRegsvr32RegistersAndUnregisters) {
-    const std::string library = BinFile("EffectManager.dll");
+    const std::string library = qxtest::TestFile("EffectManager.dll");
     ASSERT_EQ(RunRegsvr32("/s \"" + library + "\""), 0u);
     EXPECT_EQ(qxtest::ReadString(HKEY_LOCAL_MACHINE, kModuleKey, nullptr), "Ambrel Effect Manager");
     auto file = qxtest::ReadString(HKEY_LOCAL_MACHINE, kModuleKey, "File");

@@ -1,5 +1,7 @@
 // The stack protector of our own modules still ends a process whose stack is
 // smashed, now that its guard and failure call are the modules' own.
+#include "testing/child_program.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -7,26 +9,9 @@
 
 namespace {
 
-std::string Folder() {
-    char path[MAX_PATH];
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    const std::string self(path, length);
-    return self.substr(0, self.find_last_of("\\/") + 1);
-}
-
-// The probe's exit code, or -1 when it did not run or end.
+// The probe's exit code, or kNoExitCode when it did not run or end.
 DWORD RunProbe(const char* mode, int count) {
-    std::string command = "\"" + Folder() + "stack_smash_probe.exe\" " + mode + " " + std::to_string(count);
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return static_cast<DWORD>(-1);
-    DWORD exitCode = static_cast<DWORD>(-1);
-    if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0) GetExitCodeProcess(process.hProcess, &exitCode);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return exitCode;
+    return qxtest::RunTestProgram("stack_smash_probe.exe", std::string(mode) + " " + std::to_string(count));
 }
 
 TEST(StackGuard, OverflowEndsTheProcessAndWritesThatFitDoNot) {

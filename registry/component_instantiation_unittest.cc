@@ -1,5 +1,6 @@
 #include "QXServices.h"
 #include "common/unique_handle.h"
+#include "testing/child_program.h"
 #include "testing/fault_seam.h"
 #include "testing/planted_module.h"
 #include "testing/modules/test_component/test_component_control.h"
@@ -25,13 +26,6 @@ const char kNoClassObjectModule[] = "qx_no_class_object.dll";
 const char kDependentModule[] = "qx_dependent_module.dll";
 const char kDependency[] = "qxtest_dependency.dll";
 const char kApartDependency[] = "apart\\qxtest_dependency.dll";
-
-std::string HostFolder() {
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder(path);
-    return folder.substr(0, folder.find_last_of('\\'));
-}
 
 bool IsLoaded(const char* module) { return GetModuleHandleA(module) != nullptr; }
 
@@ -70,7 +64,7 @@ protected:
 
     // A module loaded afresh starts with its defaults; one still loaded keeps its settings.
     void Hold() {
-        hold_.reset(LoadLibraryA((HostFolder() + "\\" + kComponentModule).c_str()));
+        hold_.reset(LoadLibraryA(qxtest::TestFile(kComponentModule).c_str()));
         ASSERT_TRUE(hold_);
         setClassObjectMode_ = Control<TestComponentSetClassObjectModeFn>(hold_.get(), "TestComponentSetClassObjectMode");
         setCreateMode_ = Control<TestComponentSetCreateModeFn>(hold_.get(), "TestComponentSetCreateMode");
@@ -93,7 +87,7 @@ protected:
         WriteString(HKEY_LOCAL_MACHINE, ComponentKey(GuidText(id)), "File", file);
         return id;
     }
-    std::string FullPath(const char* module) { return HostFolder() + "\\" + module; }
+    std::string FullPath(const char* module) { return qxtest::TestFile(module); }
 
     qx::UniqueModule hold_;
     TestComponentSetClassObjectModeFn setClassObjectMode_ = nullptr;
@@ -204,7 +198,7 @@ TEST_F(ComponentInstantiation, ModulesThatCannotServeAreNotKept) {
     EXPECT_EQ(object, nullptr);
     EXPECT_FALSE(IsLoaded(kNoClassObjectModule));
 
-    const CLSID missingFile = Register(HostFolder() + "\\qx_no_such_module.dll");
+    const CLSID missingFile = Register(qxtest::TestFile("qx_no_such_module.dll"));
     object = reinterpret_cast<void*>(0xdeadbeef);
     EXPECT_EQ(QXCreateInstance(missingFile, nullptr, 0, IID_IUnknown, &object), QXINTRFC_LOAD_LIBRARY_FAILED);
     EXPECT_EQ(object, nullptr);

@@ -6,6 +6,7 @@
 // against a rival that never ends.
 #include "QXServices.h"
 #include "reliability/round_barrier.h"
+#include "testing/child_program.h"
 #include "testing/registry_layout_literals.h"
 #include "testing/registry_sandbox.h"
 
@@ -32,20 +33,8 @@ const DWORD kWatchdogMilliseconds = 120000;
 // The rival, ended and closed on every path out of a test.
 class Rival {
 public:
-    explicit Rival(const std::string& arguments) {
-        char path[MAX_PATH];
-        DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-        std::string command(path, length);
-        command.erase(command.find_last_of("\\/") + 1);
-        command = "\"" + command + "rival_process.exe\" " + arguments;
-        STARTUPINFOA startup = {};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION process = {};
-        if (CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-            process_.reset(process.hProcess);
-            CloseHandle(process.hThread);
-        }
-    }
+    explicit Rival(const std::string& arguments)
+        : process_(qxtest::StartTestProgram("rival_process.exe", arguments)) {}
     ~Rival() {
         if (process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) Kill();
     }
@@ -54,10 +43,7 @@ public:
     HANDLE handle() const { return process_.get(); }
     // The exit code (see rival_process.cc), or -1 when it did not end in time.
     int Finish() {
-        if (WaitForSingleObject(process_.get(), kWatchdogMilliseconds) != WAIT_OBJECT_0) return -1;
-        DWORD code = 0;
-        GetExitCodeProcess(process_.get(), &code);
-        return static_cast<int>(code);
+        return static_cast<int>(qxtest::ExitCodeWithin(process_.get(), kWatchdogMilliseconds));
     }
     void Kill() {
         TerminateProcess(process_.get(), 99);

@@ -1,5 +1,6 @@
 #include "CQXGlobalMemObj.h"
 #include "common/unique_handle.h"
+#include "testing/child_program.h"
 #include "testing/fault_seam.h"
 
 #include <gtest/gtest.h>
@@ -28,25 +29,10 @@ bool IsMapped(const void* address) {
            info.Type == MEM_MAPPED;
 }
 
-// Runs shared_mem_peer.exe from this test's folder; its exit code, or -1.
+// Runs shared_mem_peer.exe from this test's folder; its exit code, or kNoExitCode.
 DWORD RunPeer(const std::string& name, unsigned long size, int expected, int reply) {
-    char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-    std::string folder(path, length);
-    folder.erase(folder.find_last_of("\\/") + 1);
-    std::string command = "\"" + folder + "shared_mem_peer.exe\" " + name + " " + std::to_string(size) + " " +
-                          std::to_string(expected) + " " + std::to_string(reply);
-
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return static_cast<DWORD>(-1);
-    DWORD exitCode = static_cast<DWORD>(-1);
-    if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0) GetExitCodeProcess(process.hProcess, &exitCode);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return exitCode;
+    return qxtest::RunTestProgram("shared_mem_peer.exe", name + " " + std::to_string(size) + " " +
+                                                             std::to_string(expected) + " " + std::to_string(reply));
 }
 
 TEST(GlobalMemObj, SecondProcessOpensTheBlockAndSharesItsBytes) {
@@ -108,16 +94,8 @@ class Squatter {
 public:
     Squatter(const std::string& name, unsigned long size)
         : squatting_(CreateEventA(nullptr, TRUE, FALSE, (name + "-squatting").c_str())),
-          leave_(CreateEventA(nullptr, TRUE, FALSE, (name + "-leave").c_str())) {
-        std::string command = "\"" + Folder() + "shared_mem_peer.exe\" squat " + name + " " + std::to_string(size);
-        STARTUPINFOA startup = {};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION process = {};
-        if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-            return;
-        CloseHandle(process.hThread);
-        process_.reset(process.hProcess);
-    }
+          leave_(CreateEventA(nullptr, TRUE, FALSE, (name + "-leave").c_str())),
+          process_(qxtest::StartTestProgram("shared_mem_peer.exe", "squat " + name + " " + std::to_string(size))) {}
     ~Squatter() { Leave(); }
 
     // Whether the peer holds the name now.
@@ -125,23 +103,16 @@ public:
         HANDLE waits[] = {squatting_.get(), process_.get()};
         return process_ && WaitForMultipleObjects(2, waits, FALSE, 30000) == WAIT_OBJECT_0;
     }
-    // The peer's exit code once it let go, or -1.
+    // The peer's exit code once it let go, or kNoExitCode.
     DWORD Leave() {
-        if (!process_) return static_cast<DWORD>(-1);
+        if (!process_) return qxtest::kNoExitCode;
         SetEvent(leave_.get());
-        DWORD exitCode = static_cast<DWORD>(-1);
-        if (WaitForSingleObject(process_.get(), 60000) == WAIT_OBJECT_0) GetExitCodeProcess(process_.get(), &exitCode);
+        const DWORD exitCode = qxtest::ExitCodeWithin(process_.get(), qxtest::kChildMilliseconds);
         process_.reset();
         return exitCode;
     }
 
 private:
-    static std::string Folder() {
-        char path[MAX_PATH];
-        DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-        std::string folder(path, length);
-        return folder.erase(folder.find_last_of("\\/") + 1);
-    }
     qx::UniqueKernelHandle squatting_, leave_, process_;
 };
 

@@ -1,6 +1,7 @@
 // The DLLs that only some paths need are loaded when such a path first runs,
 // from the system folder, and never load with the library itself.
 #include "QXServices.h"
+#include "testing/child_program.h"
 #include "testing/fault_seam.h"
 #include "testing/registry_layout_literals.h"
 #include "testing/registry_sandbox.h"
@@ -27,24 +28,10 @@ enum ProbeFact {
 
 class LazyImports : public qxtest::RegistrySandbox {
 protected:
-    // Runs lazy_import_probe.exe from this test's folder; its exit code, or -1.
+    // Runs lazy_import_probe.exe from this test's folder; its exit code, or kNoExitCode.
     DWORD RunProbe() const {
-        char path[MAX_PATH];
-        DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-        std::string folder(path, length);
-        folder.erase(folder.find_last_of("\\/") + 1);
-        std::string command = "\"" + folder + "lazy_import_probe.exe\" \"" + machineScratchPath() + "\" \"" +
-                              userScratchPath() + "\"";
-        STARTUPINFOA startup = {};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION process = {};
-        if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-            return static_cast<DWORD>(-1);
-        DWORD exitCode = static_cast<DWORD>(-1);
-        if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0) GetExitCodeProcess(process.hProcess, &exitCode);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-        return exitCode;
+        return qxtest::RunTestProgram("lazy_import_probe.exe",
+                                      "\"" + machineScratchPath() + "\" \"" + userScratchPath() + "\"");
     }
 };
 

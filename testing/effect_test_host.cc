@@ -1,5 +1,6 @@
 #include "testing/effect_test_host.h"
 
+#include "testing/child_program.h"
 #include "testing/registry_layout_literals.h"
 
 #include <gtest/gtest.h>
@@ -61,12 +62,7 @@ std::string EffectTestHost::ComponentKey(const GUID& classId) {
     return qxtest::ComponentKey(GuidText(classId));
 }
 
-std::string EffectTestHost::BinPath(const char* fileName) {
-    char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-    std::string folder(path, length);
-    return folder.substr(0, folder.find_last_of('\\') + 1) + fileName;
-}
+std::string EffectTestHost::BinPath(const char* fileName) { return qxtest::TestFile(fileName); }
 
 RefuseNthAllocation::RefuseNthAllocation(int nth) : remaining_(nth) {
     ambrel::SetAllocationGate(&RefuseNthAllocation::Gate, this);

@@ -1,5 +1,6 @@
 #include "testing/planted_module.h"
 
+#include "testing/child_program.h"
 #include "testing/registry_sandbox.h"
 
 #include <gtest/gtest.h>
@@ -8,13 +9,6 @@
 
 namespace qxtest {
 namespace {
-
-std::string HostFolder() {
-    char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder(path, length);
-    return folder.substr(0, folder.find_last_of('\\'));
-}
 
 std::string TempFolder() {
     char temp[MAX_PATH];
@@ -41,7 +35,7 @@ std::string PlantedModule::UniqueName(const char* stem) {
 
 PlantedModule::PlantedModule(Where where, const char* source, const std::string& relative)
     : where_(where), source_(source) {
-    std::string base = HostFolder();
+    std::string base = TestFolder();
     if (where != kHostFolder) {
         root_ = TempFolder() + "\\qxplant-" + GuidText(NewGuid());
         if (!CreateDirectoryA(root_.c_str(), nullptr)) {
@@ -59,7 +53,7 @@ PlantedModule::PlantedModule(Where where, const char* source, const std::string&
         }
     }
     path_ = base + "\\" + relative;
-    if (!CopyFileA((HostFolder() + "\\" + source).c_str(), path_.c_str(), TRUE)) {
+    if (!CopyFileA(TestFile(source).c_str(), path_.c_str(), TRUE)) {
         ADD_FAILURE() << "cannot copy " << source << " to " << path_;
         return;
     }
@@ -86,9 +80,9 @@ PlantedModule::PlantedModule(Where where, const char* source, const std::string&
 
 bool PlantedModule::Add(const std::string& relative) {
     if (!planted_ || relative.find('\\') != std::string::npos) return false;
-    const std::string base = root_.empty() ? HostFolder() : root_;
+    const std::string base = root_.empty() ? TestFolder() : root_;
     const std::string path = base + "\\" + relative;
-    if (!CopyFileA((HostFolder() + "\\" + source_).c_str(), path.c_str(), TRUE)) return false;
+    if (!CopyFileA(TestFile(source_).c_str(), path.c_str(), TRUE)) return false;
     more_.push_back(path);
     return true;
 }
@@ -98,7 +92,7 @@ PlantedModule::~PlantedModule() {
     if (!previousFolder_.empty()) SetCurrentDirectoryA(previousFolder_.c_str());
     if (where_ == kOnPath && planted_) SetEnvironmentVariableA("PATH", hadPath_ ? previousPath_.c_str() : nullptr);
     if (!path_.empty()) DeleteFileA(path_.c_str());
-    const std::string base = root_.empty() ? HostFolder() : root_;
+    const std::string base = root_.empty() ? TestFolder() : root_;
     const std::string relative = path_.size() > base.size() ? path_.substr(base.size() + 1) : std::string();
     std::vector<std::string> folders = FoldersOf(base, relative);
     for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) RemoveDirectoryA(folder->c_str());

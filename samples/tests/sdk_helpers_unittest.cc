@@ -7,6 +7,7 @@
 #include <EffectModule.h>
 
 #include "common/unique_handle.h"
+#include "testing/child_program.h"
 #include "testing/fault_seam.h"
 #include "testing/registry_sandbox.h"
 
@@ -37,13 +38,6 @@ std::string CategoryEntry(const CLSID& classId) { return std::string(kCategoryKe
 void AddEffect(const CLSID& classId, const char* name) {
     WriteString(HKEY_LOCAL_MACHINE, CategoryEntry(classId), nullptr, "");
     WriteString(HKEY_LOCAL_MACHINE, ComponentKey(classId), nullptr, name);
-}
-
-std::string BinPath(const char* fileName) {
-    char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-    std::string folder(path, length);
-    return folder.substr(0, folder.find_last_of('\\') + 1) + fileName;
 }
 
 class SdkHelpers : public qxtest::RegistrySandbox {};
@@ -103,7 +97,7 @@ TEST_F(SdkHelpers, HostRegistersOnlyMissingFactoriesAndWithdrawsThem) {
 }
 
 TEST_F(SdkHelpers, HostListsEffectsAndMakesFiltersOfAnInstalledSampleModule) {
-    qx::UniqueModule module(LoadLibraryA(BinPath("SampleGainFilter.dll").c_str()));
+    qx::UniqueModule module(LoadLibraryA(qxtest::TestFile("SampleGainFilter.dll").c_str()));
     ASSERT_TRUE(module);
     // Plain names: what regsvr32 and qxreg look up.
     auto reg = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(GetProcAddress(module.get(), "DllRegisterServer"));
@@ -114,7 +108,7 @@ TEST_F(SdkHelpers, HostListsEffectsAndMakesFiltersOfAnInstalledSampleModule) {
     EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, ComponentKey(kSampleGain), "Class Name"), "CSampleGainFilter");
     std::optional<std::string> file = ReadString(HKEY_LOCAL_MACHINE, ComponentKey(kSampleGain), "File");
     ASSERT_TRUE(file);
-    EXPECT_EQ(lstrcmpiA(file->c_str(), BinPath("SampleGainFilter.dll").c_str()), 0) << *file;
+    EXPECT_EQ(lstrcmpiA(file->c_str(), qxtest::TestFile("SampleGainFilter.dll").c_str()), 0) << *file;
     const CLSID unknown = qxtest::NewGuid();
     AddEffect(unknown, "Nowhere");
 
@@ -148,7 +142,7 @@ TEST_F(SdkHelpers, HostListsEffectsAndMakesFiltersOfAnInstalledSampleModule) {
 }
 
 TEST_F(SdkHelpers, HostReportsExhaustedMemoryAndKeepsTheDispatchedError) {
-    qx::UniqueModule module(LoadLibraryA(BinPath("SampleGainFilter.dll").c_str()));
+    qx::UniqueModule module(LoadLibraryA(qxtest::TestFile("SampleGainFilter.dll").c_str()));
     ASSERT_TRUE(module);
     ASSERT_EQ(effectmanager::RegisterFrameworkEffect(kSampleGain, "Sample Gain", "CSampleGainFilter", module.get()),
               QXINTRFC_OK);
