@@ -22,6 +22,7 @@ qx::UniqueKernelHandle StartProcess(const std::string& commandLine) {
     std::string command = commandLine;  // CreateProcessA may write to it
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
     PROCESS_INFORMATION process = {};
     if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
         return qx::UniqueKernelHandle();

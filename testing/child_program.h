@@ -1,5 +1,7 @@
 // Programs a test runs in a process of its own: the probes and peers built
-// beside the tests, and the platform's own tools. No handle is inherited.
+// beside the tests, and the platform's own tools. A child inherits no handle
+// and gets no standard streams, so nothing it prints mixes into the test's
+// output: it answers by its exit code.
 #pragma once
 
 #include "common/unique_handle.h"
