@@ -87,6 +87,56 @@ TEST_F(QxregWorker, ACrashOrAHangCostsOneWorkerAndTheNextRequestIsServed) {
     EXPECT_EQ(worker.starts(), 3);
 }
 
+// The worker that answered a ping, by its process identifier.
+DWORD PongFrom(WorkerClient& worker) {
+    WorkerAnswer answer = worker.Ask({"ping"});
+    const WorkerLine* pong = answer.Find("pong");
+    if (!answer.answered() || !pong || pong->size() != 2) {
+        ADD_FAILURE() << "no pong: " << answer.detail;
+        return 0;
+    }
+    return std::stoul((*pong)[1]);
+}
+
+// A handle to see a worker end, taken while it runs.
+qx::UniqueKernelHandle Watch(DWORD processId) {
+    return qx::UniqueKernelHandle(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, processId));
+}
+
+TEST_F(QxregWorker, AStandbyStartedAheadServesAfterACrashAndAHangAndEndsWithItsClient) {
+    ASSERT_TRUE(SetEnvironmentVariableA("QXREG_TEST_LOAD_FAULT_B", "hang"));
+    const std::string misbehaving = BinFile("qxreg_misbehaving_filters.dll");
+    const std::string crashing = AddEffect("Crashing", "CToolCrashingFilter", misbehaving);
+    std::vector<qx::UniqueKernelHandle> workers;
+    {
+        WorkerClient worker(2, BinFile("qxreg.exe"));
+        worker.KeepStandby();
+        workers.push_back(Watch(PongFrom(worker)));
+        const WorkerLine faults[] = {
+            {qxreg::kCreateEffectJob, crashing, "Crashing", misbehaving},
+            {qxreg::kLoadCheckJob, BinFile("qxreg_misbehaving_load_b.dll"), "nothing"},
+        };
+        const WorkerAnswer::Outcome outcomes[] = {WorkerAnswer::kCrashed, WorkerAnswer::kHung};
+        for (int i = 0; i < 2; ++i) {
+            const DWORD standby = worker.standbyProcessId();
+            ASSERT_NE(standby, 0u) << "a standby is started while a request is served";
+            workers.push_back(Watch(standby));
+            BOOL inJob = FALSE;
+            ASSERT_TRUE(IsProcessInJob(workers.back().get(), nullptr, &inJob)) << GetLastError();
+            EXPECT_TRUE(inJob) << "the standby is tied to its tool as the worker is";
+            WorkerAnswer lost = worker.Ask(faults[i]);
+            EXPECT_EQ(lost.outcome, outcomes[i]) << lost.detail;
+            EXPECT_EQ(PongFrom(worker), standby) << "the request after a lost one goes to the standby";
+        }
+        workers.push_back(Watch(worker.standbyProcessId()));
+        EXPECT_EQ(worker.starts(), 4);
+    }
+    for (const qx::UniqueKernelHandle& process : workers) {
+        ASSERT_TRUE(process);
+        EXPECT_EQ(WaitForSingleObject(process.get(), 10000), WAIT_OBJECT_0) << "a worker outlived its client";
+    }
+}
+
 // The system closes every handle of a process that ends, killed or not, so a
 // worker whose job handle is closed is a worker whose tool has gone. This one
 // waits for a request that never comes: only the job can end it.

@@ -13,14 +13,10 @@ constexpr UINT kTimedOutExitCode = 0xC0000000u | WAIT_TIMEOUT;
 
 struct Pipe {
     qx::UniqueKernelHandle read;
-    qx::UniqueKernelHandle write;  // inherited by the child
+    qx::UniqueKernelHandle write;  // the child's (inherited only while it is made)
 };
 
-bool MakePipe(Pipe& pipe) {
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    if (!CreatePipe(pipe.read.put(), pipe.write.put(), &inherit, 0)) return false;
-    return SetHandleInformation(pipe.read.get(), HANDLE_FLAG_INHERIT, 0) != 0;
-}
+bool MakePipe(Pipe& pipe) { return CreatePipe(pipe.read.put(), pipe.write.put(), nullptr, 0) != 0; }
 
 // Reads what is there without blocking; false once the pipe is closed.
 bool Drain(HANDLE pipe, std::string& into) {
@@ -48,9 +44,8 @@ std::string WithoutCarriageReturns(const std::string& text) {
 ProcessOutcome RunProcess(const std::string& commandLine, DWORD timeoutMilliseconds) {
     ProcessOutcome outcome;
     Pipe out, err;
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     qx::UniqueKernelHandle input(
-        CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
+        CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
     if (!MakePipe(out) || !MakePipe(err) || input.get() == INVALID_HANDLE_VALUE) {
         outcome.startError = GetLastError();
         if (input.get() == INVALID_HANDLE_VALUE) input.release();

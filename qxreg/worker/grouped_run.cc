@@ -7,9 +7,13 @@
 namespace qxreg {
 namespace {
 
+// Kernel32's own lower-casing (user32's costs every process that loads it a
+// window-station connection).
 std::string Folded(const std::string& text) {
-    std::string folded = text;
-    if (!folded.empty()) CharLowerBuffA(&folded[0], static_cast<DWORD>(folded.size()));
+    if (text.empty()) return text;
+    std::string folded(text.size(), '\0');
+    const int size = static_cast<int>(text.size());
+    if (LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_LOWERCASE, text.data(), size, &folded[0], size) != size) return text;
     return folded;
 }
 
@@ -31,6 +35,8 @@ std::vector<std::size_t> GroupedOrder(const std::vector<WorkItem>& items) {
 
 void RunGrouped(WorkerClient& worker, const std::vector<WorkItem>& items,
                 const std::function<void(std::size_t index, const WorkerAnswer& answer)>& done) {
+    // A crash or hang among many items is followed by a worker already started.
+    if (items.size() > 1) worker.KeepStandby();
     std::map<std::string, WorkerAnswer> failedLoads;
     // Within a module's group, a request asked before is not asked again.
     std::string group;

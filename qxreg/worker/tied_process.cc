@@ -1,5 +1,6 @@
 #include "qxreg/worker/tied_process.h"
 
+#include <mutex>
 #include <vector>
 
 namespace qxreg {
@@ -17,17 +18,33 @@ qx::UniqueKernelHandle MakeEndingJob() {
     return job;
 }
 
+// Children are made one at a time, each seeing its own standard handles
+// inheritable and no other child's: a worker started on another thread that
+// took a copy of this one's answer pipe would keep it open after a crash,
+// and the crash would pass for a hang.
+std::mutex gStartLock;
+
+void SetInherited(const STARTUPINFOA& startup, bool inherited) {
+    for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError})
+        if (handle && handle != INVALID_HANDLE_VALUE)
+            SetHandleInformation(handle, HANDLE_FLAG_INHERIT, inherited ? HANDLE_FLAG_INHERIT : 0);
+}
+
 }  // namespace
 
 bool StartTiedProcess(const std::string& commandLine, STARTUPINFOA& startup, TiedProcess& started, DWORD& error) {
     std::vector<char> line(commandLine.begin(), commandLine.end());
     line.push_back('\0');
     PROCESS_INFORMATION info = {};
-    // Suspended until it is in the job, so nothing it starts escapes it.
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr, &startup,
-                        &info)) {
-        error = GetLastError();
-        return false;
+    {
+        std::lock_guard<std::mutex> lock(gStartLock);
+        SetInherited(startup, true);
+        // Suspended until it is in the job, so nothing it starts escapes it.
+        const BOOL made = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
+                                         nullptr, &startup, &info);
+        error = made ? 0 : GetLastError();
+        SetInherited(startup, false);
+        if (!made) return false;
     }
     started.process.reset(info.hProcess);
     qx::UniqueKernelHandle thread(info.hThread);

@@ -21,8 +21,10 @@ struct TiedProcess {
 };
 
 // CreateProcessA with the inheritable handles inherited and the given
-// standard handles; false with GetLastError's code in `error` when it did not
-// start.
+// standard handles, which are the child's own: they are inheritable while it
+// is made and not after (so they need not be made inheritable), and no
+// other thread's child is made meanwhile. False with GetLastError's code in
+// `error` when it did not start.
 bool StartTiedProcess(const std::string& commandLine, STARTUPINFOA& startup, TiedProcess& started, DWORD& error);
 
 }  // namespace qxreg

@@ -64,22 +64,46 @@ std::string DescribeWorkerExit(DWORD exitCode) {
 WorkerClient::WorkerClient(DWORD timeoutSeconds, std::string executable)
     : timeoutSeconds_(timeoutSeconds), executable_(executable.empty() ? OwnExecutablePath() : std::move(executable)) {}
 
-WorkerClient::~WorkerClient() { Stop(); }
+WorkerClient::~WorkerClient() {
+    WaitForStandby();
+    Stop(standby_);
+    Stop(current_);
+}
 
-bool WorkerClient::Start(std::string& error) {
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+bool WorkerClient::Worker::running() const {
+    return process && WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;
+}
+
+DWORD WorkerClient::standbyProcessId() {
+    WaitForStandby();
+    return standby_.process ? GetProcessId(standby_.process.get()) : 0;
+}
+
+void WorkerClient::StartStandby() {
+    if (starter_.joinable()) return;
+    if (standby_.running()) return;
+    Stop(standby_);
+    starter_ = std::thread([this] {
+        std::string ignored;  // a standby that did not start is replaced when it is needed
+        Start(standby_, ignored);
+    });
+}
+
+void WorkerClient::WaitForStandby() {
+    if (starter_.joinable()) starter_.join();
+}
+
+bool WorkerClient::Start(Worker& worker, std::string& error) {
+    // The worker's ends are inherited (only while it is made), ours never.
     qx::UniqueKernelHandle requestRead, answerWrite, requestWrite, answerRead;
-    // The worker's ends are inherited, ours are not.
-    if (!CreatePipe(requestRead.put(), requestWrite.put(), &inherit, 0) ||
-        !CreatePipe(answerRead.put(), answerWrite.put(), &inherit, 0) ||
-        !SetHandleInformation(requestWrite.get(), HANDLE_FLAG_INHERIT, 0) ||
-        !SetHandleInformation(answerRead.get(), HANDLE_FLAG_INHERIT, 0)) {
+    if (!CreatePipe(requestRead.put(), requestWrite.put(), nullptr, 0) ||
+        !CreatePipe(answerRead.put(), answerWrite.put(), nullptr, 0)) {
         error = "the worker's pipes could not be made: " + Win32ErrorText(GetLastError());
         return false;
     }
     // What the module under test writes to stderr is not the tool's output.
     qx::UniqueKernelHandle nul(
-        CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
+        CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
     if (nul.get() == INVALID_HANDLE_VALUE) nul.release();
 
     STARTUPINFOA startup = {};
@@ -88,50 +112,63 @@ bool WorkerClient::Start(std::string& error) {
     startup.hStdInput = requestRead.get();
     startup.hStdOutput = answerWrite.get();
     startup.hStdError = nul ? nul.get() : answerWrite.get();
-    TiedProcess worker;
+    TiedProcess started;
     DWORD startError = 0;
-    if (!StartTiedProcess(JoinCommandLine(executable_, {kWorkerSwitch}), startup, worker, startError)) {
+    if (!StartTiedProcess(JoinCommandLine(executable_, {kWorkerSwitch}), startup, started, startError)) {
         error = "the worker process did not start: " + Win32ErrorText(startError);
         return false;
     }
     ++starts_;
-    process_ = std::move(worker.process);
-    job_ = std::move(worker.job);
-    asked_ = false;
-    requests_ = std::move(requestWrite);
-    answers_ = std::move(answerRead);
-    pending_ = LineBuffer();
+    worker.process = std::move(started.process);
+    worker.job = std::move(started.job);
+    worker.asked = false;
+    worker.requests = std::move(requestWrite);
+    worker.answers = std::move(answerRead);
     return true;
 }
 
-void WorkerClient::Stop() {
-    requests_.reset();
+void WorkerClient::Stop(Worker& worker) {
+    worker.requests.reset();
     // One started ahead and never asked has nothing to finish.
-    if (process_ && !asked_) TerminateProcess(process_.get(), 0);
-    if (process_ && WaitForSingleObject(process_.get(), kStopMilliseconds) != WAIT_OBJECT_0) {
-        TerminateProcess(process_.get(), kHungExitCode);
-        WaitForSingleObject(process_.get(), INFINITE);
+    if (worker.process && !worker.asked) TerminateProcess(worker.process.get(), 0);
+    if (worker.process && WaitForSingleObject(worker.process.get(), kStopMilliseconds) != WAIT_OBJECT_0) {
+        TerminateProcess(worker.process.get(), kHungExitCode);
+        WaitForSingleObject(worker.process.get(), INFINITE);
     }
-    process_.reset();
-    job_.reset();
-    answers_.reset();
+    worker = Worker();
+}
+
+bool WorkerClient::Ready(std::string& error) {
+    // A worker that ended after its last answer is replaced.
+    if (current_.process && !current_.running()) Stop(current_);
+    if (current_.process) return true;
+    pending_ = LineBuffer();
+    WaitForStandby();
+    if (standby_.running()) {
+        current_ = std::move(standby_);
+        standby_ = Worker();
+        return true;
+    }
+    Stop(standby_);
+    return Start(current_, error);
 }
 
 VOID CALLBACK WorkerClient::OnDeadline(PVOID context, BOOLEAN) {
     auto* self = static_cast<WorkerClient*>(context);
     InterlockedExchange(&self->timedOut_, 1);
     // Its answer pipe breaks, which ends the wait for the answer.
-    TerminateProcess(self->process_.get(), kHungExitCode);
+    TerminateProcess(self->current_.process.get(), kHungExitCode);
 }
 
 WorkerAnswer WorkerClient::Lost(WorkerAnswer answer, bool timedOut) {
     // The pipe broke: the worker ended or is ending.
+    HANDLE process = current_.process.get();
     DWORD exitCode = 0;
-    if (WaitForSingleObject(process_.get(), kStopMilliseconds) != WAIT_OBJECT_0) {
-        TerminateProcess(process_.get(), kHungExitCode);
-        WaitForSingleObject(process_.get(), INFINITE);
+    if (WaitForSingleObject(process, kStopMilliseconds) != WAIT_OBJECT_0) {
+        TerminateProcess(process, kHungExitCode);
+        WaitForSingleObject(process, INFINITE);
     }
-    GetExitCodeProcess(process_.get(), &exitCode);
+    GetExitCodeProcess(process, &exitCode);
     if (timedOut) {
         answer.outcome = WorkerAnswer::kHung;
         answer.detail = "no answer within " + std::to_string(timeoutSeconds_) + " s; ended";
@@ -142,21 +179,25 @@ WorkerAnswer WorkerClient::Lost(WorkerAnswer answer, bool timedOut) {
         answer.outcome = WorkerAnswer::kEnded;
         answer.detail = "the worker process ended with " + DescribeWorkerExit(exitCode) + " before answering";
     }
-    Stop();
+    Stop(current_);
     return answer;
 }
 
 bool WorkerClient::Prestart() {
     std::string error;
-    return process_ || Start(error);
+    WaitForStandby();
+    return current_.process || standby_.process || Start(standby_, error);
 }
 
 WorkerAnswer WorkerClient::Ask(const WorkerLine& request) {
     WorkerAnswer answer;
-    if (process_ && WaitForSingleObject(process_.get(), 0) == WAIT_OBJECT_0) Stop();
-    if (!process_ && !Start(answer.detail)) return answer;
+    const bool takingOver = !current_.running();
+    if (!Ready(answer.detail)) return answer;
+    // Once the run is under way, the one that took over is followed by a
+    // new standby at once, in case this request fails too.
+    if (keepStandby_ && servedAny_ && takingOver) StartStandby();
 
-    asked_ = true;
+    current_.asked = true;
     InterlockedExchange(&timedOut_, 0);
     DeadlineTimer deadline(&WorkerClient::OnDeadline, this, timeoutSeconds_ * 1000);
     if (!deadline.armed()) {
@@ -164,7 +205,16 @@ WorkerAnswer WorkerClient::Ask(const WorkerLine& request) {
         return answer;
     }
     // A failed write means the worker is gone; the read below says how.
-    WriteAll(requests_.get(), EncodeWorkerLine(request));
+    WriteAll(current_.requests.get(), EncodeWorkerLine(request));
+    servedAny_ = true;
+    struct StandbyAfter {
+        WorkerClient& client;
+        // Started from the first answer on: before it, the first worker's
+        // own start would compete with it.
+        ~StandbyAfter() {
+            if (client.keepStandby_) client.StartStandby();
+        }
+    } standbyAfter{*this};
     for (;;) {
         std::string text;
         while (pending_.Next(text)) {
@@ -182,7 +232,7 @@ WorkerAnswer WorkerClient::Ask(const WorkerLine& request) {
         }
         char chunk[4096];
         DWORD got = 0;
-        if (!ReadFile(answers_.get(), chunk, sizeof chunk, &got, nullptr) || got == 0) break;
+        if (!ReadFile(current_.answers.get(), chunk, sizeof chunk, &got, nullptr) || got == 0) break;
         pending_.Append(chunk, got);
     }
     deadline.Cancel();

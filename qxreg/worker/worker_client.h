@@ -2,7 +2,9 @@
 // (loading a module, making a filter) is sent to one worker process that
 // serves request after request. A worker that crashes, or takes longer than
 // the time limit and is ended, is replaced by a new one for the next request,
-// so one bad module costs one restart, never the run.
+// so one bad module costs one restart, never the run. A client that keeps a
+// standby has the next worker started while the current one serves, so the
+// restart after a crash or hang is one already made.
 #pragma once
 
 #include "qxreg/worker/worker_protocol.h"
@@ -11,7 +13,9 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qxreg {
@@ -49,28 +53,54 @@ public:
     // request then says why).
     bool Prestart();
 
+    // From the next request on, a second worker is kept started ahead: it
+    // is started while the current one serves a request, and takes over
+    // when the current one crashed or hung. For runs of many items, where a
+    // start is small beside the run; a standby never used is ended unasked.
+    void KeepStandby() { keepStandby_ = true; }
+
     DWORD timeoutSeconds() const { return timeoutSeconds_; }
-    // Worker processes started so far.
+    // Worker processes started so far, standbys included.
     int starts() const { return starts_; }
+    // The process identifier of the standby (once its start is done), 0 when
+    // none is started.
+    DWORD standbyProcessId();
 
 private:
-    bool Start(std::string& error);
+    struct Worker {
+        qx::UniqueKernelHandle process;
+        // Ends the worker with the tool, also when the tool is killed.
+        qx::UniqueKernelHandle job;
+        qx::UniqueKernelHandle requests;  // write end
+        qx::UniqueKernelHandle answers;   // read end
+        bool asked = false;  // it has had a request
+        bool running() const;
+    };
+
+    bool Start(Worker& worker, std::string& error);
     // Closes the request pipe, which ends a worker that waits for the next
-    // request; one that does not end soon is ended.
-    void Stop();
+    // request; one that does not end soon, or never had one, is ended.
+    static void Stop(Worker& worker);
+    // A current worker for the next request: the one serving, else the
+    // standby, else a new one.
+    bool Ready(std::string& error);
+    // Starts the standby on a thread of its own, which CreateProcess would
+    // otherwise hold up for as long as a few requests take; none when one
+    // is started or starting.
+    void StartStandby();
+    void WaitForStandby();
     WorkerAnswer Lost(WorkerAnswer answer, bool timedOut);
     static VOID CALLBACK OnDeadline(PVOID self, BOOLEAN);
 
     DWORD timeoutSeconds_;
     std::string executable_;
-    int starts_ = 0;
-    bool asked_ = false;  // the running worker has had a request
-    qx::UniqueKernelHandle process_;
-    // Ends the worker with the tool, also when the tool is killed.
-    qx::UniqueKernelHandle job_;
-    qx::UniqueKernelHandle requests_;  // write end
-    qx::UniqueKernelHandle answers_;   // read end
-    LineBuffer pending_;
+    std::atomic<int> starts_{0};
+    bool keepStandby_ = false;
+    bool servedAny_ = false;  // a request has been answered or lost
+    Worker current_;
+    Worker standby_;  // written by starter_ while it runs
+    std::thread starter_;
+    LineBuffer pending_;  // what the current worker sent beyond the last answer
     volatile LONG timedOut_ = 0;
 };
 

@@ -44,7 +44,7 @@ public:
         else if (job == kConformanceJob)
             RunConformanceCheck(request, reply);
         else if (job == "ping")
-            reply.Add({"pong"});
+            reply.Add({"pong", std::to_string(GetCurrentProcessId())});  // which worker answered
         else
             reply.Add({kAnswerError, "no job \"" + job + "\""});
     }
