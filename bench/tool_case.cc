@@ -1,7 +1,8 @@
 // The console tool at scale against the same work written by hand in one
 // process (tool_baselines.h): doctor over many components in many modules,
-// effects --create against creation in one process and against a process
-// per effect, what a crashing and a hanging effect cost, and the listings at
+// effects --create against creation in one process (timed inside the
+// benchmark, and as a program of its own from its start) and against a
+// process per effect, what a crashing and a hanging effect cost, and the listings at
 // 10,000 components. The tool runs as a process of its own, as users run it,
 // against hives the benchmark fills (QXREG_SANDBOX); its start is part of
 // its time.
@@ -199,10 +200,18 @@ void RunCreateCases(BenchContext& context) {
              return first - again;
          },
          // The tool's own start and listing with nothing to make.
-         [&](int) { return timedRun(empty, 0); }});
+         [&](int) { return timedRun(empty, 0); },
+         // The same hand-written creation as a program of its own, from its process start.
+         [&](int) {
+             ToolRun run = RunProgram("fxbench_create_by_hand.exe", clean.sandbox, {std::to_string(effects)});
+             if (!run.started || run.exitCode != 0) failed = true;
+             return run.microseconds;
+         }});
     if (failed) return context.report.AddFailure("qxreg effects --create", "a run did not make what it should");
     const std::string name = "qxreg effects --create " + std::to_string(effects) + " effects";
     context.report.AddRatio(name, t[0], t[1], 2.0);
+    // The same target against the hand-written creation when it, too, is a command run from its start.
+    context.report.AddRatio(name + " vs the hand-written creation as a program of its own", t[0], t[6], 2.0);
     context.report.AddRatio(name + " vs one process per effect (" + std::to_string(alone) + " timed, scaled)", t[0],
                             t[2], 0.10);
     context.report.AddRatio(name + ": a crashing and a hanging one cost vs " + timeout + " s limit + 2 restarts",

@@ -18,6 +18,10 @@ std::string BinPath(const std::string& name) {
 std::string ToolPath() { return BinPath("qxreg.exe"); }
 
 ToolRun RunTool(const std::string& sandbox, const std::vector<std::string>& arguments) {
+    return RunProgram("qxreg.exe", sandbox, arguments);
+}
+
+ToolRun RunProgram(const std::string& program, const std::string& sandbox, const std::vector<std::string>& arguments) {
     ToolRun run;
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     qx::UniqueKernelHandle readEnd, writeEnd;
@@ -31,7 +35,7 @@ ToolRun RunTool(const std::string& sandbox, const std::vector<std::string>& argu
     startup.hStdInput = nul.get();
     startup.hStdOutput = writeEnd.get();
     startup.hStdError = nul.get();
-    std::string line = qxreg::JoinCommandLine(ToolPath(), arguments);
+    std::string line = qxreg::JoinCommandLine(BinPath(program), arguments);
     SetEnvironmentVariableA(qxreg::kSandboxVariable, sandbox.c_str());
     PROCESS_INFORMATION child = {};
     Stopwatch watch;
