@@ -15,8 +15,8 @@
 #include "qxreg/registry/registry_tree.h"
 #include "qxreg/worker/child_timeout.h"
 #include "qxreg/worker/grouped_run.h"
+#include "registry/module_location.h"
 
-#include <shlwapi.h>
 
 namespace qxreg {
 namespace {
@@ -25,7 +25,7 @@ std::string HowMade(const FrameworkRecord& record) {
     if (!record.isFrameworkFilter()) return "DirectShow filter through COM";
     // The file name keeps the table readable; "qxreg show" has the whole path.
     return "framework class " + ShownText(record.className.text) + " from " +
-           (record.file.ok() ? ShownText(PathFindFileNameA(record.file.text.c_str())) : std::string("(no \"File\")"));
+           (record.file.ok() ? ShownText(qx::FileNameOf(record.file.text.c_str())) : std::string("(no \"File\")"));
 }
 
 // One effect as listed, and with --create whether it was made.

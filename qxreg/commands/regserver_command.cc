@@ -10,8 +10,8 @@
 #include "qxreg/registry/component_reads.h"
 #include "qxreg/registry/module_path.h"
 #include "qxreg/registry/registry_tree.h"
+#include "registry/module_location.h"
 
-#include <shlwapi.h>
 
 namespace qxreg {
 namespace {
@@ -21,7 +21,7 @@ using EntryPoint = HRESULT(STDAPICALLTYPE*)();
 // Whether any component key's "File" names the module: its full path, or
 // its bare file name as a counted registration stores it.
 bool RegistryNamesModule(const std::string& path) {
-    const char* fileName = PathFindFileNameA(path.c_str());
+    const char* fileName = qx::FileNameOf(path.c_str());
     for (const std::string& key : ListSubkeys(HKEY_LOCAL_MACHINE, qx::kComponentRoot)) {
         if (!IsClassIdKeyName(key)) continue;
         TextRead file = ReadComponentText(*ParseClassId(key), qx::kFileValue);

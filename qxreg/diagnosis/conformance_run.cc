@@ -16,9 +16,9 @@
 #include "qxreg/registry/module_path.h"
 #include "qxreg/registry/registry_tree.h"
 #include "qxreg/worker/effect_host.h"
+#include "qxreg/worker/late_bound.h"
 #include "registry/module_location.h"
 
-#include <shlwapi.h>
 #include <strmif.h>
 
 #include <exception>
@@ -65,10 +65,10 @@ public:
         }
         scratch_ = &scratch;
         // COM for the calling thread, for the module and for COM-made effects.
-        const bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+        const bool com = SUCCEEDED(late::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
         RunSteps();
         scratch_ = nullptr;
-        if (com) CoUninitialize();
+        if (com) late::CoUninitialize();
     }
 
 private:
@@ -296,7 +296,7 @@ private:
         } else {
             const std::string file = Component::TextOf(*component.file);
             const ResolvedFile resolved = LocateModuleFile(file);
-            const bool bare = component.count && _stricmp(file.c_str(), PathFindFileNameA(modulePath.c_str())) == 0;
+            const bool bare = component.count && _stricmp(file.c_str(), qx::FileNameOf(modulePath.c_str())) == 0;
             if (bare && _stricmp(resolved.path.c_str(), modulePath.c_str()) != 0)
                 Note(component.id + ": a counted registration names the module by its file name \"" + file +
                      "\", which hosts load from their own folder");

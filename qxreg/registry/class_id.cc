@@ -1,6 +1,7 @@
 #include "qxreg/registry/class_id.h"
 
 #include "QXServices.h"
+#include "common/guid_text.h"
 
 namespace qxreg {
 
@@ -15,9 +16,10 @@ std::optional<CLSID> ParseClassId(const std::string& text) {
         wide[i] = c;
     }
     wide[38] = L'\0';
-    // IIDFromString parses only; CLSIDFromString would also look up names.
+    // ntdll parses only, and loads nothing (ole32 would bring user32).
+    UNICODE_STRING counted = {static_cast<USHORT>(38 * sizeof(wchar_t)), static_cast<USHORT>(sizeof wide), wide};
     CLSID classId;
-    if (FAILED(IIDFromString(wide, &classId))) return std::nullopt;
+    if (!NT_SUCCESS(RtlGUIDFromString(&counted, &classId))) return std::nullopt;
     return classId;
 }
 

@@ -1,6 +1,6 @@
 #include "qxreg/registry/module_path.h"
 
-#include <shlwapi.h>
+#include "registry/module_location.h"
 
 namespace qxreg {
 
@@ -12,12 +12,13 @@ std::string ModuleFileName(HMODULE module) {
 }
 
 std::string HostFolder() {
-    std::string path = ModuleFileName(nullptr);
-    if (path.empty()) return {};
-    char folder[MAX_PATH];
-    lstrcpynA(folder, path.c_str(), MAX_PATH);
-    PathRemoveFileSpecA(folder);
-    return folder;
+    const std::string path = ModuleFileName(nullptr);
+    const std::size_t name = qx::FileNameOf(path.c_str()) - path.c_str();
+    // The folder without its final separator, as a root keeps its own ("C:\").
+    if (name == 0) return {};
+    std::size_t end = name - 1;
+    if (end == 0 || path[end - 1] == ':') ++end;
+    return path.substr(0, end);
 }
 
 bool FileExists(const std::string& path) {

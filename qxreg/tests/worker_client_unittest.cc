@@ -9,6 +9,7 @@
 #include "qxreg/worker/worker_protocol.h"
 
 #include <gtest/gtest.h>
+#include <psapi.h>
 
 namespace qxregtest {
 namespace {
@@ -100,7 +101,7 @@ DWORD PongFrom(WorkerClient& worker) {
 
 // A handle to see a worker end, taken while it runs.
 qx::UniqueKernelHandle Watch(DWORD processId) {
-    return qx::UniqueKernelHandle(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, processId));
+    return qx::UniqueKernelHandle(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId));
 }
 
 TEST_F(QxregWorker, AStandbyStartedAheadServesAfterACrashAndAHangAndEndsWithItsClient) {
@@ -135,6 +136,37 @@ TEST_F(QxregWorker, AStandbyStartedAheadServesAfterACrashAndAHangAndEndsWithItsC
         ASSERT_TRUE(process);
         EXPECT_EQ(WaitForSingleObject(process.get(), 10000), WAIT_OBJECT_0) << "a worker outlived its client";
     }
+}
+
+// Whether a process has a module of this name loaded.
+bool HasModule(HANDLE process, const char* name) {
+    HMODULE modules[512];
+    DWORD bytes = 0;
+    if (!EnumProcessModules(process, modules, sizeof modules, &bytes)) {
+        ADD_FAILURE() << "EnumProcessModules: " << GetLastError();
+        return false;
+    }
+    for (DWORD i = 0; i < bytes / sizeof modules[0] && i < 512; ++i) {
+        char base[MAX_PATH];
+        if (GetModuleBaseNameA(process, modules[i], base, sizeof base) && _stricmp(base, name) == 0) return true;
+    }
+    return false;
+}
+
+// The tool binds ole32 and shlwapi when a job needs them, so neither they nor
+// the user32 they bring load with the tool or its worker; a job that enters
+// COM loads ole32, which shows the probe sees it.
+TEST_F(QxregWorker, AWorkerStartsWithoutTheDllsOnlyJobsNeed) {
+    WorkerClient worker(10, BinFile("qxreg.exe"));
+    qx::UniqueKernelHandle process(Watch(PongFrom(worker)));
+    ASSERT_TRUE(process);
+    for (const char* dll : {"ole32.dll", "shlwapi.dll", "user32.dll"}) EXPECT_FALSE(HasModule(process.get(), dll)) << dll;
+    const std::string a = BinFile("qxtest_filter_a.dll");
+    const std::string id = AddEffect("Made", "CTestFilterA", a);
+    WorkerAnswer made = worker.Ask({qxreg::kCreateEffectJob, id, "Made", a});
+    ASSERT_TRUE(made.answered()) << made.detail;
+    EXPECT_NE(made.Find("created"), nullptr);
+    EXPECT_TRUE(HasModule(process.get(), "ole32.dll"));
 }
 
 // The system closes every handle of a process that ends, killed or not, so a
