@@ -138,6 +138,35 @@ TEST_F(QxregWorker, AStandbyStartedAheadServesAfterACrashAndAHangAndEndsWithItsC
     }
 }
 
+// A job the worker does not know is answered with its name, which tells the
+// answers of requests sent ahead apart.
+std::string UnknownJobAnswer(const WorkerAnswer& answer) {
+    const WorkerLine* error = answer.Find(qxreg::kAnswerError);
+    return answer.answered() && error && error->size() == 2 ? (*error)[1] : "(" + answer.detail + ")";
+}
+
+TEST_F(QxregWorker, RequestsSentAheadAreAnsweredInOrderAndALostOneTakesTheRestWithIt) {
+    const std::string misbehaving = BinFile("qxreg_misbehaving_filters.dll");
+    const std::string crashing = AddEffect("Crashing", "CToolCrashingFilter", misbehaving);
+    WorkerClient worker(10, BinFile("qxreg.exe"));
+    // A few at a time, never without bound (the pipes must never fill).
+    int sent = 0;
+    while (sent < 1000 && worker.SendAhead({"job " + std::to_string(sent)})) ++sent;
+    EXPECT_GT(sent, 1);
+    EXPECT_LT(sent, 1000);
+    for (int i = 0; i < sent; ++i)
+        EXPECT_EQ(UnknownJobAnswer(worker.Ask({"job " + std::to_string(i)})), "no job \"job " + std::to_string(i) + "\"");
+    EXPECT_EQ(worker.starts(), 1);
+
+    const WorkerLine crash = {qxreg::kCreateEffectJob, crashing, "Crashing", misbehaving};
+    for (const WorkerLine& request : {WorkerLine{"before"}, crash, WorkerLine{"after"}})
+        ASSERT_TRUE(worker.SendAhead(request));
+    EXPECT_EQ(UnknownJobAnswer(worker.Ask({"before"})), "no job \"before\"");
+    EXPECT_EQ(worker.Ask(crash).outcome, WorkerAnswer::kCrashed);
+    EXPECT_EQ(UnknownJobAnswer(worker.Ask({"after"})), "no job \"after\"") << "sent again to a new worker";
+    EXPECT_EQ(worker.starts(), 2);
+}
+
 // Whether a process has a module of this name loaded.
 bool HasModule(HANDLE process, const char* name) {
     HMODULE modules[512];

@@ -28,8 +28,9 @@ std::vector<std::size_t> GroupedOrder(const std::vector<WorkItem>& items);
 // while its module stays loaded, so a request already asked within the
 // module's group (components of one module with the same check) is not
 // sent again. Once an item's module crashed or hung while loading, its later
-// items are not sent: they get that same answer. With more than one item the
-// worker keeps a standby (WorkerClient::KeepStandby).
+// items are not sent: they get that same answer. The requests after the one
+// asked are sent ahead (WorkerClient::SendAhead), and with more than one item
+// the worker keeps a standby (WorkerClient::KeepStandby).
 void RunGrouped(WorkerClient& worker, const std::vector<WorkItem>& items,
                 const std::function<void(std::size_t index, const WorkerAnswer& answer)>& done);
 

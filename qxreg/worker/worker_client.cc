@@ -5,6 +5,7 @@
 #include "qxreg/worker/command_line.h"
 #include "qxreg/worker/tied_process.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace qxreg {
@@ -14,6 +15,9 @@ namespace {
 constexpr UINT kHungExitCode = 0xC0000000u | WAIT_TIMEOUT;
 // How long a worker told to stop may take before it is ended.
 constexpr DWORD kStopMilliseconds = 2000;
+// The most a request pipe holds of requests sent ahead of their asking; far
+// below any pipe's buffer, so writing them never waits for the worker.
+constexpr std::size_t kAheadBytes = 2048;
 
 // The one-shot timer of a request, cancelled (and waited for) on every path.
 class DeadlineTimer {
@@ -142,7 +146,7 @@ bool WorkerClient::Ready(std::string& error) {
     // A worker that ended after its last answer is replaced.
     if (current_.process && !current_.running()) Stop(current_);
     if (current_.process) return true;
-    pending_ = LineBuffer();
+    Drop();
     WaitForStandby();
     if (standby_.running()) {
         current_ = std::move(standby_);
@@ -179,8 +183,40 @@ WorkerAnswer WorkerClient::Lost(WorkerAnswer answer, bool timedOut) {
         answer.outcome = WorkerAnswer::kEnded;
         answer.detail = "the worker process ended with " + DescribeWorkerExit(exitCode) + " before answering";
     }
-    Stop(current_);
+    Drop();
     return answer;
+}
+
+void WorkerClient::Drop() {
+    Stop(current_);
+    pending_ = LineBuffer();
+    ahead_.clear();
+    aheadBytes_ = 0;
+}
+
+bool WorkerClient::Send(const WorkerLine& request, std::string& error) {
+    const bool takingOver = !current_.running();
+    if (!Ready(error)) return false;
+    // Once the run is under way, the one that took over is followed by a
+    // new standby at once, in case this request fails too.
+    if (keepStandby_ && servedAny_ && takingOver) StartStandby();
+    const std::string line = EncodeWorkerLine(request);
+    current_.asked = true;
+    // A failed write means the worker is gone; the read of the answer says how.
+    WriteAll(current_.requests.get(), line);
+    ahead_.push_back(request);
+    aheadBytes_ += line.size();
+    return true;
+}
+
+bool WorkerClient::SendAhead(const WorkerLine& request) {
+    // A worker that ended meanwhile is replaced only by an Ask, which reads
+    // how it ended as the answer of the request it was serving.
+    if (!ahead_.empty() &&
+        (!current_.running() || aheadBytes_ + EncodeWorkerLine(request).size() > kAheadBytes))
+        return false;
+    std::string error;
+    return Send(request, error);
 }
 
 bool WorkerClient::Prestart() {
@@ -191,21 +227,21 @@ bool WorkerClient::Prestart() {
 
 WorkerAnswer WorkerClient::Ask(const WorkerLine& request) {
     WorkerAnswer answer;
-    const bool takingOver = !current_.running();
-    if (!Ready(answer.detail)) return answer;
-    // Once the run is under way, the one that took over is followed by a
-    // new standby at once, in case this request fails too.
-    if (keepStandby_ && servedAny_ && takingOver) StartStandby();
+    // Asked out of the order sent ahead: the worker's answers would not fit
+    // the requests, so it starts again (a fault of the caller, never taken).
+    if (!ahead_.empty() && ahead_.front() != request) Drop();
+    if (ahead_.empty() && !Send(request, answer.detail)) return answer;
+    aheadBytes_ -= std::min(aheadBytes_, EncodeWorkerLine(ahead_.front()).size());
+    ahead_.pop_front();
 
-    current_.asked = true;
     InterlockedExchange(&timedOut_, 0);
     DeadlineTimer deadline(&WorkerClient::OnDeadline, this, timeoutSeconds_ * 1000);
     if (!deadline.armed()) {
         answer.detail = "no timer for the time limit: " + Win32ErrorText(GetLastError());
+        // Its answer is not read, and would be taken for the next request's.
+        Drop();
         return answer;
     }
-    // A failed write means the worker is gone; the read below says how.
-    WriteAll(current_.requests.get(), EncodeWorkerLine(request));
     servedAny_ = true;
     struct StandbyAfter {
         WorkerClient& client;

@@ -14,6 +14,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <deque>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,8 +46,19 @@ public:
     WorkerClient& operator=(const WorkerClient&) = delete;
 
     // Sends one request and reads its answer; starts a worker first when
-    // none runs (the first request, or the one after a crash or hang).
+    // none runs (the first request, or the one after a crash or hang). A
+    // request sent ahead is not sent again: its answer is read. The time
+    // limit runs from the Ask.
     WorkerAnswer Ask(const WorkerLine& request);
+
+    // Sends a request before its Ask, so that the worker finds it waiting
+    // when it is done with the ones before, rather than waiting for the tool
+    // between two. Requests sent ahead are asked in the order sent. A worker
+    // lost (crashed, hung) takes those after the lost one with it: they are
+    // sent again when asked. False when it was not sent: the requests
+    // already ahead fill the worker's pipe as far as is safe (so that
+    // neither side ever waits on the other's full pipe), or no worker runs.
+    bool SendAhead(const WorkerLine& request);
 
     // Starts a worker now, so that its start overlaps the caller's own work
     // before the first request; false when it did not start (the first
@@ -84,6 +96,9 @@ private:
     // A current worker for the next request: the one serving, else the
     // standby, else a new one.
     bool Ready(std::string& error);
+    bool Send(const WorkerLine& request, std::string& error);
+    // Ends the current worker with whatever it was sent ahead.
+    void Drop();
     // Starts the standby on a thread of its own, which CreateProcess would
     // otherwise hold up for as long as a few requests take; none when one
     // is started or starting.
@@ -101,6 +116,8 @@ private:
     Worker standby_;  // written by starter_ while it runs
     std::thread starter_;
     LineBuffer pending_;  // what the current worker sent beyond the last answer
+    std::deque<WorkerLine> ahead_;  // sent to the current worker, not yet asked
+    std::size_t aheadBytes_ = 0;
     volatile LONG timedOut_ = 0;
 };
 
