@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <system_error>
 
 namespace qxreg {
 namespace {
@@ -87,10 +88,14 @@ void WorkerClient::StartStandby() {
     if (starter_.joinable()) return;
     if (standby_.running()) return;
     Stop(standby_);
-    starter_ = std::thread([this] {
-        std::string ignored;  // a standby that did not start is replaced when it is needed
-        Start(standby_, ignored);
-    });
+    try {
+        starter_ = std::thread([this] {
+            std::string ignored;  // a standby that did not start is replaced when it is needed
+            Start(standby_, ignored);
+        });
+    } catch (const std::system_error&) {
+        // No thread to spare: the next worker is started when it is needed.
+    }
 }
 
 void WorkerClient::WaitForStandby() {
