@@ -85,9 +85,10 @@ bool AddEffects(int count) {
     return true;
 }
 
-TimedBlock ToolSide(const std::string& sandbox, std::vector<std::string> arguments, bool& failed, DWORD exitCode = 0) {
-    return [&sandbox, arguments, &failed, exitCode](int) {
-        ToolRun run = RunTool(sandbox, arguments);
+TimedBlock ToolSide(const std::string& sandbox, std::vector<std::string> arguments, bool& failed, DWORD exitCode = 0,
+                    ToolOutput output = ToolOutput::kPipe) {
+    return [&sandbox, arguments, &failed, exitCode, output](int) {
+        ToolRun run = RunTool(sandbox, arguments, output);
         if (!run.started || run.exitCode != exitCode) failed = true;
         return run.microseconds;
     };
@@ -234,14 +235,20 @@ void RunListingCases(BenchContext& context) {
         std::string name;
         std::vector<std::string> arguments;
         Body byHand;
+        ToolOutput output;
     } cases[] = {
-        {"qxreg list " + n + " components", {"list", "CATEGORY_Effect"}, [] { ListByHand("CATEGORY_Effect"); }},
-        {"qxreg effects " + n + " components", {"effects"}, [] { EffectsByHand(); }},
-        {"qxreg export --json " + n + " components", {"export", "--json"}, [] { ExportJsonByHand(); }},
+        {"qxreg list " + n + " components", {"list", "CATEGORY_Effect"}, [] { ListByHand("CATEGORY_Effect"); },
+         ToolOutput::kPipe},
+        {"qxreg effects " + n + " components", {"effects"}, [] { EffectsByHand(); }, ToolOutput::kPipe},
+        {"qxreg export --json " + n + " components", {"export", "--json"}, [] { ExportJsonByHand(); },
+         ToolOutput::kPipe},
+        // A character device: the runtime alone would write it a character at a time.
+        {"qxreg list " + n + " components with stdout on NUL", {"list", "CATEGORY_Effect"},
+         [] { ListByHand("CATEGORY_Effect"); }, ToolOutput::kNul},
     };
     for (const auto& c : cases) {
-        const std::vector<double> t =
-            TimeSides(context.scale.Rounds(5), 1, {ToolSide(hives.sandbox, c.arguments, failed), Timed(c.byHand)});
+        const std::vector<double> t = TimeSides(context.scale.Rounds(5), 1,
+                                                {ToolSide(hives.sandbox, c.arguments, failed, 0, c.output), Timed(c.byHand)});
         if (failed) return context.report.AddFailure(c.name, "the tool failed");
         context.report.AddRatio(c.name, t[0], t[1], 1.3);
     }

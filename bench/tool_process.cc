@@ -17,11 +17,12 @@ std::string BinPath(const std::string& name) {
 
 std::string ToolPath() { return BinPath("qxreg.exe"); }
 
-ToolRun RunTool(const std::string& sandbox, const std::vector<std::string>& arguments) {
-    return RunProgram("qxreg.exe", sandbox, arguments);
+ToolRun RunTool(const std::string& sandbox, const std::vector<std::string>& arguments, ToolOutput output) {
+    return RunProgram("qxreg.exe", sandbox, arguments, output);
 }
 
-ToolRun RunProgram(const std::string& program, const std::string& sandbox, const std::vector<std::string>& arguments) {
+ToolRun RunProgram(const std::string& program, const std::string& sandbox, const std::vector<std::string>& arguments,
+                   ToolOutput output) {
     ToolRun run;
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     qx::UniqueKernelHandle readEnd, writeEnd;
@@ -33,7 +34,7 @@ ToolRun RunProgram(const std::string& program, const std::string& sandbox, const
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = nul.get();
-    startup.hStdOutput = writeEnd.get();
+    startup.hStdOutput = output == ToolOutput::kNul ? nul.get() : writeEnd.get();
     startup.hStdError = nul.get();
     std::string line = qxreg::JoinCommandLine(BinPath(program), arguments);
     SetEnvironmentVariableA(qxreg::kSandboxVariable, sandbox.c_str());
