@@ -28,13 +28,15 @@ Stream gOut{stdout, STD_OUTPUT_HANDLE};
 Stream gErr{stderr, STD_ERROR_HANDLE};
 bool gOutputFailed = false;
 
+bool IsEscapedHere(unsigned char c) { return (c < 0x20 && c != '\n' && c != '\t') || c == 0x7f; }
+
 // The last defence: whatever reached here unescaped, no control character
 // but line feed and tab reaches the terminal.
 std::string Neutralised(const std::string& text) {
     std::string out;
     out.reserve(text.size());
     for (unsigned char c : text) {
-        if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7f) {
+        if (IsEscapedHere(c)) {
             char escape[8];
             std::snprintf(escape, sizeof escape, "\\x%02x", c);
             out += escape;
@@ -45,9 +47,8 @@ std::string Neutralised(const std::string& text) {
     return out;
 }
 
-void Write(Stream& stream, const std::string& utf8) {
-    if (utf8.empty()) return;
-    const std::string text = Neutralised(utf8);
+// Text with nothing left to escape, to the stream as it is.
+void WriteNeutral(Stream& stream, const std::string& text) {
     if (stream.console < 0) {
         stream.handle = GetStdHandle(stream.standardHandle);
         DWORD mode = 0;
@@ -69,13 +70,26 @@ void Write(Stream& stream, const std::string& utf8) {
     if (stream.file == stderr) std::fflush(stderr);
 }
 
+void Write(Stream& stream, const std::string& utf8) {
+    if (utf8.empty()) return;
+    // Most text holds nothing to escape, and is written as it is.
+    for (unsigned char c : utf8)
+        if (IsEscapedHere(c)) return WriteNeutral(stream, Neutralised(utf8));
+    WriteNeutral(stream, utf8);
+}
+
 }  // namespace
 
 void Print(const std::string& ansi) { Write(gOut, Utf8FromAnsi(ansi)); }
 
 void PrintLine(const std::string& ansi) { Write(gOut, Utf8FromAnsi(ansi) + "\n"); }
 
-void PrintUtf8(const std::string& utf8) { Write(gOut, ValidUtf8(utf8)); }
+void PrintUtf8(const std::string& utf8) {
+    if (IsValidUtf8(utf8))
+        Write(gOut, utf8);
+    else
+        Write(gOut, ValidUtf8(utf8));
+}
 
 int FailWith(int status, const std::string& ansi) {
     std::fflush(stdout);

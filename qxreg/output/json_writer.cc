@@ -8,8 +8,12 @@
 namespace qxreg {
 
 std::string JsonQuoted(const std::string& utf8) {
-    std::string out = "\"";
-    for (unsigned char c : ValidUtf8(utf8)) {
+    std::string out;
+    out.reserve(utf8.size() + 2);
+    out += '"';
+    const bool valid = IsValidUtf8(utf8);
+    const std::string replaced = valid ? std::string() : ValidUtf8(utf8);
+    for (unsigned char c : valid ? utf8 : replaced) {
         switch (c) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
@@ -26,7 +30,8 @@ std::string JsonQuoted(const std::string& utf8) {
                 }
         }
     }
-    return out + "\"";
+    out += '"';
+    return out;
 }
 
 void JsonWriter::Emit(const std::string& text) { PrintUtf8(text); }

@@ -86,6 +86,11 @@ std::string ValidUtf8(const std::string& text) {
 
 bool IsValidUtf8(const std::string& text) {
     for (std::size_t at = 0; at < text.size();) {
+        // Nearly everything the tool writes is ASCII.
+        if (static_cast<unsigned char>(text[at]) < 0x80) {
+            ++at;
+            continue;
+        }
         std::size_t length = SequenceLength(text, at);
         if (length == 0) return false;
         at += length;
