@@ -141,15 +141,18 @@ void RunEffectQueryCases(BenchContext& context) {
             // It is paired with a first query (a new manager) made next to
             // it, in turns before and after it, each after an untimed
             // hand-written query, so that neither meets the machine as the
-            // ended child left it. More pairs for the short queries.
+            // ended child left it. Both sides take the reply's names, which
+            // the query after the change needs to show it saw the change.
+            // More pairs for the short queries.
             const int pairs = size.effects >= 10000 ? 2 : size.effects >= 1000 ? 5 : 10;
             for (int pair = 0; pair < pairs; ++pair) {
                 const bool changeFirst = (round + pair) % 2 == 0;
                 auto timeFirst = [&] {
                     HandWrittenEffectQuery(warm);
                     host.Restart();
+                    std::vector<std::string> names;
                     Stopwatch watch;
-                    host.Query(nullptr);
+                    host.Query(&names);
                     sizeTimes[kFirstAfterChange].push_back(watch.ElapsedMicroseconds());
                 };
                 if (!changeFirst) timeFirst();

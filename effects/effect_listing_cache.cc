@@ -13,8 +13,9 @@ namespace effect_listing_cache {
 namespace {
 
 // The notification outlives the thread that asked for it (Windows 8 and
-// later; older systems refuse the flag, and then end the notification with
-// the asking thread, which only costs a rebuild).
+// later). Older systems refuse the flag; asked for again without it, the
+// notification ends with the querying thread, and the system then signals
+// the event, so a thread's end only costs a rebuild.
 constexpr DWORD kThreadAgnostic = 0x10000000L;
 constexpr DWORD kChanges = REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET;
 
@@ -48,6 +49,12 @@ public:
         // texts' storage is reused (freeing ten thousand names one by one
         // costs about what reading them does).
         if (!listing_ || listing_.use_count() > 1) listing_ = std::make_shared<std::vector<ListedEffect>>();
+        // The key is opened again through HKEY_LOCAL_MACHINE rather than the
+        // old handle watched again: confirming that the old handle is still
+        // what HKLM leads to takes an open, a compare and a close, where the
+        // new open and the old handle's close take two requests. So a rebuild
+        // makes one request more than a first read (the event is looked at
+        // and the old key closed where a first read makes the event).
         // A key deleted while it was being read is read again as it is now.
         for (int attempt = 0; attempt < 2; ++attempt) {
             if (!Watch()) break;
