@@ -36,6 +36,7 @@ struct Size {
     int effects;
     qxtest::ScratchRegistry::Hives hives;
     std::unique_ptr<DeviceEnumeratorCategory> peer;
+    std::string name;  // effect 0's, as the last rename left it
 };
 
 bool RegisterEffects(int count) {
@@ -77,7 +78,7 @@ enum Side { kFirst, kBaseline, kPeer, kKept, kAfterChange, kFirstAfterChange, kS
 void RunEffectQueryCases(BenchContext& context) {
     std::vector<Size> sizes;
     for (int effects : context.scale.smoke ? std::vector<int>{2, 10, 100} : std::vector<int>{100, 1000, 10000})
-        sizes.push_back(Size{effects, {}, nullptr});
+        sizes.push_back(Size{effects, {}, nullptr, EffectName(0)});
     const int rounds = context.scale.Rounds(12);
 
     EffectManagerHost host;
@@ -139,15 +140,17 @@ void RunEffectQueryCases(BenchContext& context) {
 
             // Another process renames effect 0; the next query must show it.
             // It is paired with a first query (a new manager) made next to
-            // it, in turns before and after it, each after an untimed
-            // hand-written query, so that neither meets the machine as the
-            // ended child left it. Both sides take the reply's names, which
-            // the query after the change needs to show it saw the change.
-            // More pairs for the short queries.
+            // it, in turns before and after it. Each side comes after a child
+            // process that wrote the name (the first query's child writes
+            // the name it already has) and an untimed hand-written query, and
+            // both take the reply's names, which the query after the change
+            // needs to show it saw the change. More pairs for the short
+            // queries.
             const int pairs = size.effects >= 10000 ? 2 : size.effects >= 1000 ? 5 : 10;
             for (int pair = 0; pair < pairs; ++pair) {
                 const bool changeFirst = (round + pair) % 2 == 0;
                 auto timeFirst = [&] {
+                    if (!RenameInOtherProcess(size, size.name)) changesSeen = false;
                     HandWrittenEffectQuery(warm);
                     host.Restart();
                     std::vector<std::string> names;
@@ -161,6 +164,7 @@ void RunEffectQueryCases(BenchContext& context) {
                     changesSeen = false;
                     break;
                 }
+                size.name = renamed;
                 HandWrittenEffectQuery(warm);
                 std::vector<std::string> names;
                 Stopwatch watch;
