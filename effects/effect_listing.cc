@@ -5,6 +5,7 @@
 #include "common/registry_layout.h"
 #include "registry/bounded_text.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace qx {
@@ -40,46 +41,70 @@ void ReadFriendlyName(HKEY root, const char* componentRoot, REGSAM view, std::st
 
 }  // namespace
 
-LONG ListEffects(HKEY root, const char* componentRoot, REGSAM view, std::vector<ListedEffect>& effects) {
-    KeyPath path = Below(componentRoot);
+KeyPath EffectCategoryPath() {
+    KeyPath path;
     path.Append(kCategoryKey).Append("\\").Append(kEffectCategory);
-    if (!path.ok()) {
-        effects.clear();
-        return ERROR_BAD_PATHNAME;
-    }
+    return path;
+}
 
+LONG ListEntries(HKEY category, std::vector<ListedEffect>& effects) {
     // The entries' own texts name the component keys (an accepted entry is
     // the braced class identifier text, which the registry matches in any
     // case): each is kept in the name until the name is read. The elements
     // already in `effects` are written over, so that reading a listing again
     // reuses its texts' storage instead of freeing and allocating each.
     std::size_t listed = 0;
-    {
-        UniqueHKey category;
-        LONG rc = RegOpenKeyExA(root, path.c_str(), 0, KEY_READ | view, category.put());
+    wchar_t name[1025];
+    for (DWORD index = 0;; ++index) {
+        DWORD length = static_cast<DWORD>(sizeof name / sizeof name[0]);
+        LONG rc = RegEnumKeyExW(category, index, name, &length, nullptr, nullptr, nullptr, nullptr);
+        if (rc == ERROR_NO_MORE_ITEMS) break;
         if (rc != ERROR_SUCCESS) {
             effects.clear();
             return rc;
         }
-        wchar_t name[1025];
-        for (DWORD index = 0;; ++index) {
-            DWORD length = static_cast<DWORD>(sizeof name / sizeof name[0]);
-            rc = RegEnumKeyExW(category.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr);
-            if (rc == ERROR_NO_MORE_ITEMS) break;
-            if (rc != ERROR_SUCCESS) {
-                effects.clear();
-                return rc;
-            }
-            CLSID classId;
-            // The rule QXEnumComponents applies; an accepted name is plain ASCII.
-            if (!ClassIdOfCategoryEntry(name, length, classId)) continue;
-            if (listed == effects.size()) effects.emplace_back();
-            effects[listed].name.assign(name, name + length);
-            effects[listed].classId = classId;
-            ++listed;
-        }
+        CLSID classId;
+        // The rule QXEnumComponents applies; an accepted name is plain ASCII.
+        if (!ClassIdOfCategoryEntry(name, length, classId)) continue;
+        if (listed == effects.size()) effects.emplace_back();
+        effects[listed].name.assign(name, name + length);
+        effects[listed].classId = classId;
+        ++listed;
     }
     effects.resize(listed);
+    return ERROR_SUCCESS;
+}
+
+void ReadFriendlyNames(HKEY componentRoot, REGSAM view, std::vector<ListedEffect>& effects) {
+    for (ListedEffect& effect : effects) {
+        // The registry matches the class identifier's text in any case, so
+        // the upper-case one names the entry's component key.
+        const CLSID& id = effect.classId;
+        char text[40];
+        std::snprintf(text, sizeof text, "{%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                      static_cast<unsigned long>(id.Data1), id.Data2, id.Data3, id.Data4[0], id.Data4[1], id.Data4[2],
+                      id.Data4[3], id.Data4[4], id.Data4[5], id.Data4[6], id.Data4[7]);
+        effect.name.assign(text);
+        ReadFriendlyName(componentRoot, nullptr, view, effect.name);
+    }
+}
+
+LONG ListEffects(HKEY root, const char* componentRoot, REGSAM view, std::vector<ListedEffect>& effects) {
+    KeyPath path = Below(componentRoot);
+    path.Append(EffectCategoryPath().c_str());
+    if (!path.ok()) {
+        effects.clear();
+        return ERROR_BAD_PATHNAME;
+    }
+    {
+        UniqueHKey category;
+        LONG rc = RegOpenKeyExA(root, path.c_str(), 0, KEY_READ | view, category.put());
+        if (rc == ERROR_SUCCESS) rc = ListEntries(category.get(), effects);
+        if (rc != ERROR_SUCCESS) {
+            effects.clear();
+            return rc;
+        }
+    }
     for (ListedEffect& effect : effects) ReadFriendlyName(root, componentRoot, view, effect.name);
     return ERROR_SUCCESS;
 }

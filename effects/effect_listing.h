@@ -6,6 +6,7 @@
 #pragma once
 
 #include "QXServices.h"
+#include "registry/bounded_text.h"
 
 #include <string>
 #include <vector>
@@ -27,5 +28,14 @@ struct ListedEffect {
 // in `view` (KEY_WOW64_32KEY, KEY_WOW64_64KEY or 0). ERROR_SUCCESS, or the
 // error that kept the category from being read (then nothing is listed).
 LONG ListEffects(HKEY root, const char* componentRoot, REGSAM view, std::vector<ListedEffect>& effects);
+
+// The two halves of ListEffects, for a listing kept between queries.
+// The category's path below "Component Installed".
+KeyPath EffectCategoryPath();
+// The entries of the open category, each name holding its entry's text.
+LONG ListEntries(HKEY category, std::vector<ListedEffect>& effects);
+// Each effect's friendly name, read below `componentRoot` (the open
+// "Component Installed" key) for the effect's class identifier.
+void ReadFriendlyNames(HKEY componentRoot, REGSAM view, std::vector<ListedEffect>& effects);
 
 }  // namespace qx

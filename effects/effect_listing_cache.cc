@@ -30,7 +30,21 @@ LONG ListUncached(REGSAM view, Effects& effects) {
     return rc;
 }
 
-// One registry view's listing.
+// Asks for the event to be signalled at the next change below `key`
+// (`subtree`) or of its subkeys (not), as a thread-agnostic notification
+// where the system has one.
+bool Notify(HKEY key, BOOL subtree, DWORD changes, HANDLE event) {
+    LONG rc = RegNotifyChangeKeyValue(key, subtree, changes | kThreadAgnostic, event, TRUE);
+    if (rc == ERROR_INVALID_PARAMETER) rc = RegNotifyChangeKeyValue(key, subtree, changes, event, TRUE);
+    return rc == ERROR_SUCCESS;
+}
+
+// One registry view's listing. Two notifications keep it: one of any change
+// below "Component Installed", one of the category's entries (a subkey of
+// the category made, deleted or renamed). After a change that left the
+// entries alone (a name, another component installed) only the names are
+// read again, which spares the category's enumeration, a quarter of the
+// reading.
 class Listing {
 public:
     explicit Listing(REGSAM view)
@@ -40,71 +54,104 @@ public:
 
     LONG List(Effects& effects) {
         std::lock_guard<std::mutex> hold(lock_);
-        if (kept_ && Unchanged()) {
+        Change change = kept_ ? Look() : kEverything;
+        if (change == kNothing) {
             effects = listing_;
             return ERROR_SUCCESS;
         }
         kept_ = false;
         // Read again into the old listing when no reply still holds it: its
         // texts' storage is reused (freeing ten thousand names one by one
-        // costs about what reading them does).
-        if (!listing_ || listing_.use_count() > 1) listing_ = std::make_shared<std::vector<ListedEffect>>();
-        // The key is opened again through HKEY_LOCAL_MACHINE rather than the
-        // old handle watched again: confirming that the old handle is still
-        // what HKLM leads to takes an open, a compare and a close, where the
-        // new open and the old handle's close take two requests. So a rebuild
-        // makes one request more than a first read (the event is looked at
-        // and the old key closed where a first read makes the event).
-        // A key deleted while it was being read is read again as it is now.
+        // costs about what reading them does). One still held is copied
+        // when its entries are to be kept.
+        if (listing_ && listing_.use_count() > 1)
+            listing_ = change == kNames ? std::make_shared<std::vector<ListedEffect>>(*listing_) : nullptr;
+        if (!listing_) listing_ = std::make_shared<std::vector<ListedEffect>>();
+        // "Component Installed" is opened again through HKEY_LOCAL_MACHINE
+        // rather than the old handle watched again: confirming that the old
+        // handle is still what HKLM leads to takes an open, a compare and a
+        // close, where the new open and the old handle's close take two
+        // requests. A key deleted while it was being read is read again as
+        // it is now.
         for (int attempt = 0; attempt < 2; ++attempt) {
-            if (!Watch()) break;
-            LONG rc = ListEffects(watched_.get(), nullptr, view_, *listing_);
+            if (!WatchRoot()) break;
+            if (change == kNames && SameCategory()) {
+                ReadFriendlyNames(watched_.get(), view_, *listing_);
+                kept_ = true;
+                effects = listing_;
+                return ERROR_SUCCESS;
+            }
+            change = kEverything;
+            LONG rc = RegOpenKeyExA(watched_.get(), EffectCategoryPath().c_str(), 0, KEY_READ | view_,
+                                    category_.put());
+            if (rc == ERROR_SUCCESS && !Notify(category_.get(), FALSE, REG_NOTIFY_CHANGE_NAME, entriesChanged_.get()))
+                break;
+            if (rc == ERROR_SUCCESS) rc = ListEntries(category_.get(), *listing_);
             if (rc == ERROR_SUCCESS) {
+                ReadFriendlyNames(watched_.get(), view_, *listing_);
                 kept_ = true;
                 effects = listing_;
                 return rc;
             }
+            category_.reset();
             watched_.reset();
             if (rc != ERROR_KEY_DELETED) return rc;
         }
+        category_.reset();
+        watched_.reset();
         return ListUncached(view_, effects);
     }
 
 private:
+    enum Change { kNothing, kNames, kEverything };
+
     // Opens "Component Installed" through HKEY_LOCAL_MACHINE and asks to be
     // told of any change below it, before anything is read.
-    bool Watch() {
+    bool WatchRoot() {
         watched_.reset();
         if (!compare_) return false;
         // Auto-reset: the check that sees a notification also consumes it.
-        // One that comes from the old watch after that only costs a rebuild.
-        if (!changed_) changed_.reset(CreateEventA(nullptr, FALSE, FALSE, nullptr));
-        if (!changed_) return false;
+        // One that comes from an old watch after that only costs a rebuild.
+        for (UniqueKernelHandle* event : {&changed_, &entriesChanged_})
+            if (!*event) event->reset(CreateEventA(nullptr, FALSE, FALSE, nullptr));
+        if (!changed_ || !entriesChanged_) return false;
         if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kComponentRoot, 0, KEY_READ | view_, watched_.put()) !=
             ERROR_SUCCESS)
             return false;
-        LONG rc = RegNotifyChangeKeyValue(watched_.get(), TRUE, kChanges | kThreadAgnostic, changed_.get(), TRUE);
-        if (rc == ERROR_INVALID_PARAMETER)
-            rc = RegNotifyChangeKeyValue(watched_.get(), TRUE, kChanges, changed_.get(), TRUE);
-        if (rc != ERROR_SUCCESS) watched_.reset();
-        return rc == ERROR_SUCCESS;
+        if (!Notify(watched_.get(), TRUE, kChanges, changed_.get())) watched_.reset();
+        return static_cast<bool>(watched_);
     }
 
-    // No notification, and HKEY_LOCAL_MACHINE still leads to the watched key.
-    bool Unchanged() {
-        if (WaitForSingleObject(changed_.get(), 0) != WAIT_TIMEOUT) return false;
+    // What changed since the listing was read. Both events are looked at in
+    // one wait, the entries' first: when it has fired, the other one is
+    // left set, and watching again resets it.
+    Change Look() {
+        const HANDLE events[2] = {entriesChanged_.get(), changed_.get()};
+        const DWORD fired = WaitForMultipleObjects(2, events, FALSE, 0);
+        if (fired == WAIT_OBJECT_0 + 1) return kNames;
+        if (fired != WAIT_TIMEOUT) return kEverything;
         UniqueHKey now;
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kComponentRoot, 0, KEY_READ | view_, now.put()) !=
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kComponentRoot, 0, KEY_READ | view_, now.put()) != ERROR_SUCCESS)
+            return kEverything;
+        return compare_(now.get(), watched_.get()) == 0 ? kNothing : kEverything;
+    }
+
+    // The watched category is still the one below "Component Installed"
+    // (not deleted, made again, renamed or reached through a changed link).
+    bool SameCategory() {
+        if (!category_) return false;
+        UniqueHKey now;
+        if (RegOpenKeyExA(watched_.get(), EffectCategoryPath().c_str(), 0, KEY_READ | view_, now.put()) !=
             ERROR_SUCCESS)
             return false;
-        return compare_(now.get(), watched_.get()) == 0;
+        return compare_(now.get(), category_.get()) == 0;
     }
 
     const REGSAM view_;
     const CompareObjectsFunction compare_;
     std::mutex lock_;
-    UniqueKernelHandle changed_;
-    UniqueHKey watched_;
+    UniqueKernelHandle changed_, entriesChanged_;
+    UniqueHKey watched_, category_;
     // Shared with the replies being made from it; its contents are what
     // was read last, valid while kept_.
     std::shared_ptr<std::vector<ListedEffect>> listing_;

@@ -1,14 +1,16 @@
 // The effect listing, kept per process between effect queries and never
 // stale: before the listing is read, a change notification is set on the
-// "Component Installed" key (its whole subtree, names and values); a later
-// query serves the kept listing only while that notification has not fired
-// and HKEY_LOCAL_MACHINE still leads to the same key (an override of the
-// predefined key, or the key deleted and made again, changes nothing the
-// notification could see). A listing whose key or category is missing is
-// never kept: an empty key can go without a notification.
+// "Component Installed" key (its whole subtree, names and values) and one on
+// the category's entries; a later query serves the kept listing only while
+// neither has fired and HKEY_LOCAL_MACHINE still leads to the same key (an
+// override of the predefined key, or the key deleted and made again, changes
+// nothing the notification could see). After a change that left the entries
+// alone, and the category still the same key, only the names are read again.
+// A listing whose key or category is missing is never kept: an empty key can
+// go without a notification.
 //
 // The listing lives while an effect manager does: the first one made starts
-// it, the last one destroyed gives back its key and event. The exported
+// it, the last one destroyed gives back its keys and events. The exported
 // functions never use it.
 #pragma once
 

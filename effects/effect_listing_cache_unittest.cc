@@ -166,30 +166,37 @@ TEST_F(KeptEffectListing, RepeatedQueryReadsNothingAgainUntilAnotherProcessChang
     EXPECT_EQ(CountedQuery(read), expected);
     EXPECT_FALSE(read) << "nothing changed: the kept listing answers";
 
+    // A change that leaves the category's entries alone reads the names
+    // again and not the entries.
     struct Step {
         const char* what;
         std::function<void()> change;
         std::vector<std::string> expected;
+        bool entriesRead;
     } steps[] = {
         {"a name changed", [&] { RegInOtherProcess("add " + Real(kRoot + "\\" + GuidText(echo)) + " /ve /d Echo2 /f"); },
-         {Listed(blur, "Blur"), Listed(echo, "Echo2")}},
+         {Listed(blur, "Blur"), Listed(echo, "Echo2")}, false},
         {"an effect added", [&] { AddInOtherProcess(fade, "Fade"); },
-         {Listed(blur, "Blur"), Listed(echo, "Echo2"), Listed(fade, "Fade")}},
+         {Listed(blur, "Blur"), Listed(echo, "Echo2"), Listed(fade, "Fade")}, true},
+        {"another component installed",
+         [&] { RegInOtherProcess("add " + Real(kRoot + "\\" + GuidText(NewGuid())) + " /ve /d Other /f"); },
+         {Listed(blur, "Blur"), Listed(echo, "Echo2"), Listed(fade, "Fade")}, false},
         {"an effect removed",
          [&] {
              RegInOtherProcess("delete " + Real(kCategory + "\\" + GuidText(blur)) + " /f");
              RegInOtherProcess("delete " + Real(kRoot + "\\" + GuidText(blur)) + " /f");
          },
-         {Listed(echo, "Echo2"), Listed(fade, "Fade")}},
+         {Listed(echo, "Echo2"), Listed(fade, "Fade")}, true},
         {"a name removed", [&] { RegInOtherProcess("delete " + Real(kRoot + "\\" + GuidText(fade)) + " /ve /f"); },
-         {Listed(echo, "Echo2"), Listed(fade, "")}},
-        {"the category removed", [&] { RegInOtherProcess("delete " + Real(kCategory) + " /f"); }, {"no reply"}},
+         {Listed(echo, "Echo2"), Listed(fade, "")}, false},
+        {"the category removed", [&] { RegInOtherProcess("delete " + Real(kCategory) + " /f"); }, {"no reply"}, false},
     };
     for (Step& step : steps) {
         step.change();
         std::sort(step.expected.begin(), step.expected.end());
-        EXPECT_EQ(Query(), step.expected) << step.what;
+        EXPECT_EQ(CountedQuery(read), step.expected) << step.what;
         if (step.expected != std::vector<std::string>{"no reply"}) {
+            EXPECT_EQ(read, step.entriesRead) << step.what;
             EXPECT_EQ(CountedQuery(read), step.expected) << step.what;
             EXPECT_FALSE(read) << step.what << ": kept again after the change";
         }
@@ -266,7 +273,8 @@ TEST_F(KeptEffectListing, SystemThatTiesNotificationsToThreadsStillSeesEveryChan
     EXPECT_EQ(repeated, first);
     EXPECT_EQ(readsBetween, 0) << "kept on such a system too";
     EXPECT_GE(ThreadTiedNotifications::Refused(), 1);
-    EXPECT_EQ(ThreadTiedNotifications::RegisteringThreads(), std::vector<DWORD>{worker});
+    EXPECT_EQ(ThreadTiedNotifications::RegisteringThreads(), std::vector<DWORD>(2, worker))
+        << "the key's notification and its category's";
 
     ThreadTiedNotifications::ThreadEnded(worker);
     RegInOtherProcess("add " + Real(kRoot + "\\" + GuidText(echo)) + " /ve /d Echo2 /f");
@@ -274,7 +282,18 @@ TEST_F(KeptEffectListing, SystemThatTiesNotificationsToThreadsStillSeesEveryChan
     const int before = categoryReads();
     EXPECT_EQ(Query(), std::vector<std::string>{Listed(echo, "Echo2")});
     EXPECT_EQ(categoryReads(), before) << "kept again, watched from this thread";
-    EXPECT_EQ(ThreadTiedNotifications::RegisteringThreads(), std::vector<DWORD>{GetCurrentThreadId()});
+    EXPECT_EQ(ThreadTiedNotifications::RegisteringThreads(), std::vector<DWORD>(2, GetCurrentThreadId()));
+}
+
+// An empty category can be deleted without a notification of its entries:
+// made again with an effect, it is another key, and its entries are read.
+TEST_F(KeptEffectListing, CategoryMadeAgainIsReadAgain) {
+    RegInOtherProcess("add " + Real(kCategory) + " /f");
+    EXPECT_EQ(Query(), std::vector<std::string>{});
+    RegInOtherProcess("delete " + Real(kCategory) + " /f");
+    const GUID echo = NewGuid();
+    AddInOtherProcess(echo, "Echo");
+    EXPECT_EQ(Query(), std::vector<std::string>{Listed(echo, "Echo")});
 }
 
 // Entries made with the native calls that the 8-bit enumeration spells as

@@ -77,8 +77,8 @@ std::set<ULONG_PTR> OwnHandles() {
 
 class ModuleUnload : public qxtest::RegistrySandbox {};
 
-// An effect manager that is never released keeps the listing's watched key
-// and event; the unload closes them. Each is held through a duplicate, so a
+// An effect manager that is never released keeps the listing's watched keys
+// and events; the unload closes them. Each is held through a duplicate, so a
 // slot that the system gives to something new after the close is told apart
 // from the handle itself.
 TEST_F(ModuleUnload, KeptListingGivesBackItsHandlesWithAManagerStillAlive) {
@@ -101,7 +101,7 @@ TEST_F(ModuleUnload, KeptListingGivesBackItsHandlesWithAManagerStillAlive) {
     const std::set<ULONG_PTR> after = OwnHandles();
     std::vector<ULONG_PTR> kept;
     std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(kept));
-    EXPECT_EQ(kept.size(), 2u) << "the watched key and its event";
+    EXPECT_EQ(kept.size(), 4u) << "the watched keys and their events";
     std::vector<qx::UniqueKernelHandle> objects;
     for (ULONG_PTR value : kept) {
         HANDLE copy = nullptr;

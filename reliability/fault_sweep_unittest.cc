@@ -878,10 +878,10 @@ Scenario EffectQueryKept(FaultSweep& t) {
     s.run = [&t] { return QueriedEffects(t); };
     s.cleanup = [&t] { t.manager_.reset(); };
     s.success = 33;
-    // The only calls that can fail are the notification's check and the
+    // The only calls that can fail are the notifications' check and the
     // confirming open; either failing reads the listing again.
-    s.expectations = {Every("WaitForSingleObject", Always(33)), Every("RegOpenKeyExA", Always(33))};
-    s.calls = {"WaitForSingleObject", "RegOpenKeyExA"};
+    s.expectations = {Every("WaitForMultipleObjects", Always(33)), Every("RegOpenKeyExA", Always(33))};
+    s.calls = {"WaitForMultipleObjects", "RegOpenKeyExA"};
     return s;
 }
 

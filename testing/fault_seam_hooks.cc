@@ -348,6 +348,12 @@ DWORD WINAPI WaitForSingleObjectHook(HANDLE handle, DWORD milliseconds) {
     return call.target<decltype(&WaitForSingleObject)>()(handle, milliseconds);
 }
 
+DWORD WINAPI WaitForMultipleObjectsHook(DWORD count, const HANDLE* handles, BOOL all, DWORD milliseconds) {
+    Call call(&WaitForMultipleObjectsHook);
+    if (call.fails()) return Failure<DWORD>(call.error(), WAIT_FAILED);
+    return call.target<decltype(&WaitForMultipleObjects)>()(count, handles, all, milliseconds);
+}
+
 BOOL WINAPI ReleaseMutexHook(HANDLE mutex) {
     Call call(&ReleaseMutexHook);
     if (call.fails()) return Failure<BOOL>(call.error(), FALSE);
@@ -533,6 +539,8 @@ std::vector<Slot>& Slots() {
         Bind<decltype(&CreateEventA)>("KERNEL32.dll", "CreateEventA", &CreateEventAHook),
         Bind<decltype(&CreateMutexExA)>("KERNEL32.dll", "CreateMutexExA", &CreateMutexExAHook),
         Bind<decltype(&WaitForSingleObject)>("KERNEL32.dll", "WaitForSingleObject", &WaitForSingleObjectHook),
+        Bind<decltype(&WaitForMultipleObjects)>("KERNEL32.dll", "WaitForMultipleObjects",
+                                                &WaitForMultipleObjectsHook),
         Bind<decltype(&ReleaseMutex)>("KERNEL32.dll", "ReleaseMutex", &ReleaseMutexHook),
         Bind<decltype(&DuplicateHandle)>("KERNEL32.dll", "DuplicateHandle", &DuplicateHandleHook),
         Bind<decltype(&CloseHandle)>("KERNEL32.dll", "CloseHandle", &CloseHandleHook),
