@@ -2,6 +2,7 @@
 // reads no category, and every change is seen by the next query whoever made
 // it (another process, an override of HKLM, the key deleted and made again).
 // Registry calls are counted through the fault seam.
+#include "testing/child_program.h"
 #include "testing/effect_test_host.h"
 #include "testing/fault_seam.h"
 #include "testing/native_keys.h"
@@ -127,19 +128,8 @@ protected:
 
     // Another process runs reg.exe on the stand-in for HKLM.
     void RegInOtherProcess(const std::string& arguments) {
-        std::string command = "reg.exe " + arguments;
-        STARTUPINFOA startup = {};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        PROCESS_INFORMATION process = {};
-        ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                   &process))
-            << command;
-        qx::UniqueKernelHandle thread(process.hThread), child(process.hProcess);
-        ASSERT_EQ(WaitForSingleObject(child.get(), 60000), WAIT_OBJECT_0) << command;
-        DWORD exitCode = 1;
-        GetExitCodeProcess(child.get(), &exitCode);
-        ASSERT_EQ(exitCode, 0u) << command;
+        const std::string command = "reg.exe " + arguments;
+        ASSERT_EQ(qxtest::RunProcess(command), 0u) << command;
     }
     std::string Real(const std::string& path) const {
         return "\"HKCU\\" + machineScratchPath() + "\\" + path + "\"";
