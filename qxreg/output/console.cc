@@ -16,17 +16,22 @@ namespace {
 // a character device (NUL, /dev/full) one character at a time, asking the
 // console mode for each character.
 constexpr std::size_t kBufferBytes = 4096;
+// Each console write is a round trip to the console's owner, so stdout's text
+// is gathered and written in blocks of this many UTF-16 units at most.
+constexpr std::size_t kConsoleBlock = 8192;
 
 struct Stream {
     FILE* file;
     DWORD standardHandle;
     HANDLE handle = nullptr;
-    int console = -1;  // unknown until the first write
+    int console = -1;      // unknown until the first write
+    std::wstring pending;  // console text not written yet
 };
 
-Stream gOut{stdout, STD_OUTPUT_HANDLE};
-Stream gErr{stderr, STD_ERROR_HANDLE};
+Stream gOut{stdout, STD_OUTPUT_HANDLE, nullptr, -1, {}};
+Stream gErr{stderr, STD_ERROR_HANDLE, nullptr, -1, {}};
 bool gOutputFailed = false;
+int gLineScopes = 0;  // while above zero, each line is written when it ends
 
 bool IsEscapedHere(unsigned char c) { return (c < 0x20 && c != '\n' && c != '\t') || c == 0x7f; }
 
@@ -47,21 +52,54 @@ std::string Neutralised(const std::string& text) {
     return out;
 }
 
+void Decide(Stream& stream) {
+    if (stream.console >= 0) return;
+    stream.handle = GetStdHandle(stream.standardHandle);
+    DWORD mode = 0;
+    stream.console = GetConsoleMode(stream.handle, &mode) ? 1 : 0;
+    if (!stream.console) std::setvbuf(stream.file, nullptr, _IOFBF, kBufferBytes);
+}
+
+// Writes what the console stream holds, a block at a time, never splitting
+// a surrogate pair. A failed write drops the rest: it would fail the same way.
+void WritePending(Stream& stream) {
+    const std::wstring& text = stream.pending;
+    std::size_t done = 0;
+    while (done < text.size()) {
+        std::size_t count = std::min(text.size() - done, kConsoleBlock);
+        if (done + count < text.size() && IS_HIGH_SURROGATE(text[done + count - 1])) --count;
+        DWORD written = 0;
+        if (!WriteConsoleW(stream.handle, text.data() + done, static_cast<DWORD>(count), &written, nullptr) ||
+            written == 0) {
+            if (stream.file == stdout) gOutputFailed = true;
+            break;
+        }
+        done += written;
+    }
+    stream.pending.clear();
+}
+
+// Whatever stdout holds, out now: before stderr is written, so the two arrive
+// in the order they were written.
+void FlushOut() {
+    if (gOut.console == 1) {
+        WritePending(gOut);
+    } else if (std::fflush(stdout) != 0) {
+        gOutputFailed = true;
+    }
+}
+
 // Text with nothing left to escape, to the stream as it is.
 void WriteNeutral(Stream& stream, const std::string& text) {
-    if (stream.console < 0) {
-        stream.handle = GetStdHandle(stream.standardHandle);
-        DWORD mode = 0;
-        stream.console = GetConsoleMode(stream.handle, &mode) ? 1 : 0;
-        if (!stream.console) std::setvbuf(stream.file, nullptr, _IOFBF, kBufferBytes);
-    }
+    Decide(stream);
+    if (stream.file == stderr) FlushOut();
     if (stream.console) {
-        std::fflush(stream.file);
-        const std::wstring wide = WideFromUtf8(text);
-        DWORD written = 0;
-        if (!WriteConsoleW(stream.handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) &&
-            stream.file == stdout)
-            gOutputFailed = true;
+        stream.pending += WideFromUtf8(text);
+        // stderr is seen at once; stdout when a block is full, or at each
+        // line's end while a long run shows its rows as they come.
+        if (stream.file == stderr || stream.pending.size() >= kConsoleBlock ||
+            (gLineScopes > 0 && text.back() == '\n'))
+            WritePending(stream);
         return;
     }
     if (std::fwrite(text.data(), 1, text.size(), stream.file) != text.size() && stream.file == stdout)
@@ -92,7 +130,6 @@ void PrintUtf8(const std::string& utf8) {
 }
 
 int FailWith(int status, const std::string& ansi) {
-    std::fflush(stdout);
     Write(gErr, "qxreg: " + Utf8FromAnsi(ansi) + "\n");
     return status;
 }
@@ -100,15 +137,20 @@ int FailWith(int status, const std::string& ansi) {
 int Fail(const std::string& ansi) { return FailWith(kExitFailure, ansi); }
 
 int UsageError(const std::string& command, const std::string& ansi) {
-    std::fflush(stdout);
     const std::string where = command.empty() ? "qxreg" : "qxreg " + command;
     Write(gErr, Utf8FromAnsi(where + ": " + ansi + " (see " + where + " --help)\n"));
     return kExitUsage;
 }
 
+void FlushOutput() { FlushOut(); }
+
+OutputByLine::OutputByLine() { ++gLineScopes; }
+
+OutputByLine::~OutputByLine() { --gLineScopes; }
+
 bool FinishOutput() {
-    const bool flushed = std::fflush(stdout) == 0;
-    return flushed && !std::ferror(stdout) && !gOutputFailed;
+    FlushOut();
+    return !std::ferror(stdout) && !gOutputFailed;
 }
 
 std::string CountOf(std::size_t count, const char* singular, const char* plural) {

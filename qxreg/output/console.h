@@ -31,6 +31,20 @@ int FailWith(int status, const std::string& ansi);
 // "qxreg COMMAND: message" and where help is; returns kExitUsage.
 int UsageError(const std::string& command, const std::string& ansi);
 
+// Writes out what stdout holds. Text for a console is gathered and written in
+// blocks; a message on stderr writes out stdout first by itself.
+void FlushOutput();
+
+// While one lives, stdout on a console is written at each line's end, so that
+// the rows of a long run show as they come.
+class OutputByLine {
+public:
+    OutputByLine();
+    ~OutputByLine();
+    OutputByLine(const OutputByLine&) = delete;
+    OutputByLine& operator=(const OutputByLine&) = delete;
+};
+
 // Flushes stdout: false when any of the output could not be written (a full
 // disk, a closed pipe), which the tool reports as a failure.
 bool FinishOutput();

@@ -1,6 +1,6 @@
 #include "qxreg/output/progress.h"
 
-#include <cstdio>
+#include "qxreg/output/console.h"
 
 namespace qxreg {
 namespace {
@@ -15,6 +15,7 @@ void WriteConsoleText(HANDLE console, const std::string& text) {
 }  // namespace
 
 Progress::Progress(bool enabled) {
+    if (enabled) byLine_.emplace();
     HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
     DWORD mode = 0;
     // GetConsoleMode fails for pipes and files.
@@ -26,7 +27,7 @@ void Progress::Show(const std::string& what, std::size_t done, std::size_t total
     const ULONGLONG now = GetTickCount64();
     if (now - last_ < kIntervalMilliseconds && done != total) return;
     last_ = now;
-    std::fflush(stdout);
+    FlushOutput();
     const std::string line = "qxreg: " + what + " " + std::to_string(done) + " of " + std::to_string(total);
     std::string text = "\r" + line;
     if (line.size() < width_) text += std::string(width_ - line.size(), ' ');
@@ -36,6 +37,7 @@ void Progress::Show(const std::string& what, std::size_t done, std::size_t total
 
 void Progress::Clear() {
     if (!console_ || width_ == 0) return;
+    FlushOutput();
     WriteConsoleText(console_, "\r" + std::string(width_, ' ') + "\r");
     width_ = 0;
 }

@@ -2,16 +2,20 @@
 // pipe or a file never sees it, so scripts and JSON stay clean.
 #pragma once
 
+#include "qxreg/output/console.h"
+
 #include <windows.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace qxreg {
 
 class Progress {
 public:
-    // `enabled` false keeps it silent whatever stderr is.
+    // `enabled` false keeps it silent whatever stderr is; true also has
+    // stdout on a console written line by line while it lives.
     explicit Progress(bool enabled = true);
     ~Progress() { Clear(); }
     Progress(const Progress&) = delete;
@@ -23,6 +27,7 @@ public:
     void Clear();
 
 private:
+    std::optional<OutputByLine> byLine_;
     HANDLE console_ = nullptr;  // null: not a console
     ULONGLONG last_ = 0;
     std::size_t width_ = 0;     // of the line now shown
