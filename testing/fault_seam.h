@@ -24,7 +24,7 @@ namespace qxtest {
 class FaultSeam {
 public:
     // Hooks every import of `moduleName` that the seam knows (registry,
-    // process token, shlwapi, loader, kernel handles, INI, GUID texts, COM, message box). The module must
+    // process token, shlwapi, loader, kernel handles, INI, GUID texts, COM, console writes, message box). The module must
     // be loaded already.
     explicit FaultSeam(const char* moduleName = "EffectManager.dll");
     // Restores the original import table entries.

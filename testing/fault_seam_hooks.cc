@@ -476,6 +476,20 @@ void WINAPI CoTaskMemFreeHook(LPVOID memory) {
     Released(kComTexts, memory);
 }
 
+// --- console (kernel32) -----------------------------------------------------
+
+BOOL WINAPI GetConsoleModeHook(HANDLE console, LPDWORD mode) {
+    Call call(&GetConsoleModeHook);
+    if (call.fails()) return Failure<BOOL>(call.error(), FALSE);
+    return call.target<decltype(&GetConsoleMode)>()(console, mode);
+}
+
+BOOL WINAPI WriteConsoleWHook(HANDLE console, const void* text, DWORD count, LPDWORD written, LPVOID reserved) {
+    Call call(&WriteConsoleWHook);
+    if (call.fails()) return Failure<BOOL>(call.error(), FALSE);
+    return call.target<decltype(&WriteConsoleW)>()(console, text, count, written, reserved);
+}
+
 // --- window (user32) -------------------------------------------------------
 
 int WINAPI MessageBoxAHook(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
@@ -557,6 +571,8 @@ std::vector<Slot>& Slots() {
         Bind<decltype(&CoCreateGuid)>("ole32.dll", "CoCreateGuid", &CoCreateGuidHook),
         Bind<decltype(&CoCreateInstance)>("ole32.dll", "CoCreateInstance", &CoCreateInstanceHook),
         Bind<decltype(&CoTaskMemFree)>("ole32.dll", "CoTaskMemFree", &CoTaskMemFreeHook, false),
+        Bind<decltype(&GetConsoleMode)>("KERNEL32.dll", "GetConsoleMode", &GetConsoleModeHook),
+        Bind<decltype(&WriteConsoleW)>("KERNEL32.dll", "WriteConsoleW", &WriteConsoleWHook),
         Bind<decltype(&MessageBoxA)>("USER32.dll", "MessageBoxA", &MessageBoxAHook),
     };
     return slots;
