@@ -190,7 +190,12 @@ TEST_F(ObjectIdentifiers, SixteenBytesOfAnotherTypeAreTheIdentifier) {
         SCOPED_TRACE(c.name);
         const GUID component = NewGuid();
         const std::string map = qxtest::ComponentKey(GuidText(component)) + "\\Object ID Map";
-        WriteRaw(HKEY_LOCAL_MACHINE, map, c.name, c.type, &stored, sizeof stored);
+        // The 8-bit write counts a terminator the caller "forgot" when the
+        // byte after the data is zero (as NT does), so the byte after is not.
+        unsigned char bytes[sizeof stored + 1];
+        memcpy(bytes, &stored, sizeof stored);
+        bytes[sizeof stored] = '!';
+        WriteRaw(HKEY_LOCAL_MACHINE, map, c.name, c.type, bytes, sizeof stored);
         GUID id = GUID_NULL;
         ASSERT_EQ(QXGenerateObjectID(component, c.name, &id, FALSE), QXINTRFC_OK);
         EXPECT_TRUE(IsEqualGUID(id, stored));
