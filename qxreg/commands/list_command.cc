@@ -27,8 +27,9 @@ int RunList(const Arguments& arguments) {
         json.Field("category", Utf8FromAnsi(category));
         json.Key("components").BeginArray();
         for (const CLSID& member : found.members) {
-            TextRead name = ReadFriendlyName(member);
-            const std::string text = Utf8FromAnsi(name.text), error = ResultName(name.result);
+            TextRead name = ReadFriendlyNameUtf8(member);
+            const std::string& text = name.text;
+            const std::string error = ResultName(name.result);
             json.BeginObject(JsonWriter::kOneLine);
             json.Field("class_id", FormatClassId(member));
             json.FieldOrNull("friendly_name", name.ok() ? &text : nullptr);
@@ -46,11 +47,11 @@ int RunList(const Arguments& arguments) {
     }
     std::vector<std::vector<std::string>> rows;
     for (const CLSID& member : found.members) {
-        TextRead name = ReadFriendlyName(member);
-        rows.push_back({FormatClassId(member),
-                        name.ok() ? ShownText(name.text) : "(no friendly name: " + ResultName(name.result) + ")"});
+        TextRead name = ReadFriendlyNameUtf8(member);
+        rows.push_back({FormatClassId(member), name.ok() ? ShownUtf8(name.text)
+                                                         : "(no friendly name: " + ResultName(name.result) + ")"});
     }
-    PrintTable({"Class identifier", "Friendly name"}, rows);
+    PrintUtf8Table({"Class identifier", "Friendly name"}, rows);
     return kExitOk;
 }
 
@@ -64,8 +65,10 @@ const Command kListCommand = {
     "Lists the components entered in CATEGORY (for instance CATEGORY_Effect),\n"
     "in the order the registry gives them, each with its class identifier and\n"
     "friendly name. Entries whose names are not class identifiers are left out,\n"
-    "as the library leaves them out; \"qxreg doctor\" reports them. Control\n"
-    "characters and NULs in names are shown as \\xNN.\n"
+    "as the library leaves them out; \"qxreg doctor\" reports them. Names are\n"
+    "read as the registry stores them, so characters outside the code page\n"
+    "show as they are; control characters and NULs in them are shown as \\xNN\n"
+    "(C1 controls as \\uNNNN).\n"
     "\n"
     "  --json   the same as one JSON document (see \"qxreg help json\").\n"
     "\n"

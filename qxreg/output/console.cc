@@ -157,11 +157,15 @@ std::string CountOf(std::size_t count, const char* singular, const char* plural)
     return std::to_string(count) + " " + (count == 1 ? singular : plural);
 }
 
-void PrintTable(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows) {
+namespace {
+
+template <typename Width, typename Line>
+void PrintColumns(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows,
+                  Width width, Line printLine) {
     std::vector<std::size_t> widths(headers.size(), 0);
     auto measure = [&](const std::vector<std::string>& row) {
         for (std::size_t i = 0; i < row.size() && i < widths.size(); ++i)
-            widths[i] = std::max(widths[i], row[i].size());
+            widths[i] = std::max(widths[i], width(row[i]));
     };
     measure(headers);
     for (const auto& row : rows) measure(row);
@@ -170,12 +174,29 @@ void PrintTable(const std::vector<std::string>& headers, const std::vector<std::
         std::string line;
         for (std::size_t i = 0; i < row.size() && i < widths.size(); ++i) {
             line += row[i];
-            if (i + 1 < row.size()) line += std::string(widths[i] - row[i].size() + 2, ' ');
+            if (i + 1 < row.size()) line += std::string(widths[i] - width(row[i]) + 2, ' ');
         }
-        PrintLine(line);
+        printLine(line);
     };
     print(headers);
     for (const auto& row : rows) print(row);
+}
+
+}  // namespace
+
+void PrintTable(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows) {
+    PrintColumns(headers, rows, [](const std::string& cell) { return cell.size(); },
+                 [](const std::string& line) { PrintLine(line); });
+}
+
+void PrintUtf8Table(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows) {
+    // Every byte but a continuation byte starts a character.
+    auto characters = [](const std::string& cell) {
+        std::size_t count = 0;
+        for (unsigned char c : cell) count += (c & 0xC0) != 0x80;
+        return count;
+    };
+    PrintColumns(headers, rows, characters, [](const std::string& line) { PrintUtf8(line + "\n"); });
 }
 
 }  // namespace qxreg

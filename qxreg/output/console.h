@@ -55,5 +55,7 @@ std::string CountOf(std::size_t count, const char* singular, const char* plural)
 // Columns padded to their widest cell, two spaces apart; the last column is
 // not padded.
 void PrintTable(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows);
+// The same for cells of UTF-8, widths counted in characters.
+void PrintUtf8Table(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows);
 
 }  // namespace qxreg

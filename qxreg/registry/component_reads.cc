@@ -1,6 +1,9 @@
 #include "qxreg/registry/component_reads.h"
 
 #include "common/unique_handle.h"
+#include "qxreg/output/text_encoding.h"
+
+#include <cwchar>
 
 namespace qxreg {
 namespace {
@@ -52,6 +55,33 @@ TextRead ReadFriendlyName(const CLSID& classId) {
     return ReadSized([&](char* buffer, DWORD capacity, DWORD* needed) {
         return QXGetComponentFriendlyName(classId, buffer, capacity, needed);
     });
+}
+
+TextRead ReadFriendlyNameUtf8(const CLSID& classId) {
+    const std::string path = QueryComponentKeyPath(classId);
+    if (path.empty()) return TextRead{QXINTRFC_CLSID_TO_TEXT_FAILED, {}};
+    // The library's translation of a failed friendly-name read.
+    auto failed = [](LONG rc) {
+        return TextRead{rc == ERROR_ACCESS_DENIED ? QXINTRFC_ACCESS_DENIED : QXINTRFC_NOT_FOUND, {}};
+    };
+    qx::UniqueHKey key;
+    LONG rc = RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, key.put());
+    if (rc != ERROR_SUCCESS) return failed(rc);
+    std::vector<wchar_t> buffer(kFirstCapacity + 1);
+    for (int round = 0; round < kReadRounds; ++round) {
+        DWORD size = static_cast<DWORD>((buffer.size() - 1) * sizeof(wchar_t)), type = REG_NONE;
+        rc = RegQueryValueExW(key.get(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size);
+        if (rc == ERROR_MORE_DATA) {
+            buffer.assign(size / sizeof(wchar_t) + 2, L'\0');
+            continue;
+        }
+        if (rc != ERROR_SUCCESS) return failed(rc);
+        if (type != REG_SZ) return failed(ERROR_BADDB);
+        // Zero-terminated here: a stored text may lack its terminator.
+        buffer[size / sizeof(wchar_t)] = L'\0';
+        return TextRead{QXINTRFC_OK, Utf8FromWide(std::wstring(buffer.data(), std::wcslen(buffer.data())))};
+    }
+    return failed(ERROR_MORE_DATA);
 }
 
 PropertyRead ReadComponentProperty(const CLSID& classId, const char* name) {

@@ -26,6 +26,12 @@ TextRead ReadComponentText(const CLSID& classId, const char* valueName);
 // QXGetComponentFriendlyName.
 TextRead ReadFriendlyName(const CLSID& classId);
 
+// The friendly name as QXGetComponentFriendlyName reads it (the REG_SZ
+// default value of the component key up to its first terminator, with the
+// same results), but read through the wide functions and given as UTF-8, so
+// that a name outside the ANSI code page keeps its characters.
+TextRead ReadFriendlyNameUtf8(const CLSID& classId);
+
 struct PropertyRead {
     QXINTRFCRESULT result = QXINTRFC_REGISTRY_ERROR;
     QXVALUETYPE type = QXVALUETYPE_OTHER;

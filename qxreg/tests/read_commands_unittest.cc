@@ -1,10 +1,14 @@
 // list, show and export over registries arranged by hand.
+#include "common/unique_handle.h"
 #include "qxreg/tests/tool_fixture.h"
 #include "testing/registry_sandbox.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cwchar>
+#include <string>
+#include <vector>
 
 namespace qxregtest {
 namespace {
@@ -51,6 +55,36 @@ TEST_F(QxregReading, ListShowsMembersWithNamesOrWhyNot) {
     EXPECT_EQ(run.exitCode, 1u) << run;
     EXPECT_NE(run.err.find("category \"CATEGORY_Missing\": QXINTRFC_NOT_FOUND (5)"), std::string::npos) << run;
     EXPECT_TRUE(run.out.empty()) << run;
+}
+
+// Names written through the wide functions, one outside every 8-bit code
+// page and one inside it, come out whole in text and in JSON.
+TEST_F(QxregReading, ListKeepsNamesOutsideTheCodePage) {
+    const struct {
+        const wchar_t* stored;
+        const char* utf8;
+    } names[] = {{L"\x52b9\x679c Echo", "\xe5\x8a\xb9\xe6\x9e\x9c Echo"}, {L"Caf\x00e9 Reverb", "Caf\xc3\xa9 Reverb"}};
+    std::vector<std::string> ids;
+    for (const auto& name : names) {
+        ids.push_back(GuidText(NewGuid()));
+        WriteString(machine(), CategoryEntry("CATEGORY_Wide", ids.back()), nullptr, "ignored");
+        qx::UniqueHKey key;
+        ASSERT_EQ(RegCreateKeyExA(machine(), ComponentKey(ids.back()).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                  nullptr, key.put(), nullptr),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueExW(key.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(name.stored),
+                                 static_cast<DWORD>((std::wcslen(name.stored) + 1) * sizeof(wchar_t))),
+                  ERROR_SUCCESS);
+    }
+    ToolRun text = Run({"list", "CATEGORY_Wide"});
+    ToolRun json = Run({"list", "CATEGORY_Wide", "--json"});
+    ASSERT_EQ(text.exitCode, 0u) << text;
+    ASSERT_EQ(json.exitCode, 0u) << json;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        EXPECT_NE(text.out.find(ids[i] + "  " + names[i].utf8 + "\n"), std::string::npos) << text;
+        EXPECT_NE(json.out.find("\"friendly_name\": \"" + std::string(names[i].utf8) + "\""), std::string::npos)
+            << json;
+    }
 }
 
 TEST_F(QxregReading, ShowGivesTheWholeRecord) {
