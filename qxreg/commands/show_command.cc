@@ -26,11 +26,17 @@ namespace {
 
 constexpr std::size_t kLabelWidth = 24;
 
+// Lines of UTF-8 under an ASCII label.
 void Field(const std::string& label, const std::vector<std::string>& lines) {
     std::string head = "  " + label;
     head.resize(kLabelWidth, ' ');
     for (std::size_t i = 0; i < lines.size(); ++i)
-        PrintLine((i == 0 ? head : std::string(kLabelWidth, ' ')) + lines[i]);
+        PrintUtf8((i == 0 ? head : std::string(kLabelWidth, ' ')) + lines[i] + "\n");
+}
+// Lines of 8-bit text.
+std::vector<std::string> FromAnsi(std::vector<std::string> lines) {
+    for (std::string& line : lines) line = Utf8FromAnsi(line);
+    return lines;
 }
 void Field(const std::string& label, const std::string& line) { Field(label, std::vector<std::string>{line}); }
 
@@ -61,10 +67,10 @@ const RegistryValue* FindValue(const std::vector<RegistryValue>& values, const c
 }
 
 std::string TextField(const TextRead& read, const RegistryValue* raw, const char* absent) {
-    if (read.ok()) return ShownText(read.text);
+    if (read.ok()) return ShownUtf8(read.text);
     if (!raw) return absent;
-    return "(unreadable as text: " + RegistryTypeName(raw->type) + " " + FormatValueData(*raw) + ", " +
-           ResultName(read.result) + ")";
+    return Utf8FromAnsi("(unreadable as text: " + RegistryTypeName(raw->type) + " " + FormatValueData(*raw) + ", " +
+                        ResultName(read.result) + ")");
 }
 
 std::vector<std::string> Categories(const CLSID& classId) {
@@ -81,6 +87,7 @@ std::vector<std::string> Categories(const CLSID& classId) {
 struct ComponentRecord {
     std::string id, keyPath;
     std::vector<RegistryValue> values;
+    // Texts in UTF-8.
     TextRead friendlyName, className, file;
     ResolvedFile resolved{};
     bool fileExists = false;
@@ -133,11 +140,12 @@ std::vector<std::string> PropertyLines(const CLSID& classId, const std::vector<R
 }
 
 void PrintText(const CLSID& classId, const ComponentRecord& record) {
-    PrintLine(record.id);
+    PrintUtf8(record.id + "\n");
     Field("Friendly name", TextField(record.friendlyName, FindValue(record.values, ""), "(none)"));
     Field(qx::kFileValue, TextField(record.file, FindValue(record.values, qx::kFileValue), "(none)"));
     if (record.file.ok()) {
-        Field("Resolves to", record.resolved.path.empty() ? std::string("(nothing)") : ShownText(record.resolved.path));
+        Field("Resolves to", record.resolved.path.empty() ? std::string("(nothing)")
+                                                         : Utf8FromAnsi(ShownText(record.resolved.path)));
         if (*record.resolved.how) Field("", std::string("(") + record.resolved.how + ")");
         Field("File exists", record.fileExists ? "yes" : "no");
     }
@@ -148,21 +156,20 @@ void PrintText(const CLSID& classId, const ComponentRecord& record) {
     else if (record.countIsNumber)
         Field(qx::kCountValue, FormatValueData(*record.rawCount));
     else
-        Field(qx::kCountValue, RegistryTypeName(record.rawCount->type) + " " + FormatValueData(*record.rawCount) +
-                                   "  (not a REG_DWORD)");
+        Field(qx::kCountValue, Utf8FromAnsi(RegistryTypeName(record.rawCount->type) + " " +
+                                            FormatValueData(*record.rawCount) + "  (not a REG_DWORD)"));
 
     std::vector<std::string> categoryLines;
-    for (const std::string& category : record.categories) categoryLines.push_back(ShownText(category));
+    for (const std::string& category : record.categories) categoryLines.push_back(Utf8FromAnsi(ShownText(category)));
     if (categoryLines.empty()) categoryLines.push_back("(none)");
     Field("Categories", categoryLines);
-    Field("Properties", PropertyLines(classId, record.values));
-    Field("Object map, machine", ObjectMapLines(record.machineMap));
-    Field("Object map, user", ObjectMapLines(record.userMap));
+    Field("Properties", FromAnsi(PropertyLines(classId, record.values)));
+    Field("Object map, machine", FromAnsi(ObjectMapLines(record.machineMap)));
+    Field("Object map, user", FromAnsi(ObjectMapLines(record.userMap)));
 }
 
 void FieldOfRead(JsonWriter& json, const char* key, const TextRead& read) {
-    const std::string text = read.ok() ? Utf8FromAnsi(read.text) : std::string();
-    json.FieldOrNull(key, read.ok() ? &text : nullptr);
+    json.FieldOrNull(key, read.ok() ? &read.text : nullptr);
 }
 
 void WriteObjectMap(JsonWriter& json, const char* key, const ObjectMap& map) {
@@ -245,11 +252,12 @@ int RunShow(const Arguments& arguments) {
     if (error != ERROR_SUCCESS)
         return Fail("the component key of " + record.id + " cannot be read: " + Win32ErrorText(error));
 
-    record.friendlyName = ReadFriendlyName(classId);
-    record.className = ReadComponentText(classId, qx::kClassNameValue);
-    record.file = ReadComponentText(classId, qx::kFileValue);
+    record.friendlyName = ReadFriendlyNameUtf8(classId);
+    record.className = ReadComponentTextUtf8(classId, qx::kClassNameValue);
+    record.file = ReadComponentTextUtf8(classId, qx::kFileValue);
     if (record.file.ok()) {
-        record.resolved = LocateModuleFile(record.file.text);
+        // Resolved from the text the library itself reads, through the 8-bit calls.
+        record.resolved = LocateModuleFile(AnsiFromUtf8(record.file.text));
         record.fileExists = !record.resolved.path.empty() && FileExists(record.resolved.path);
     }
     PropertyRead count = ReadComponentProperty(classId, qx::kCountValue);
@@ -278,8 +286,11 @@ const Command kShowCommand = {
     "a full one lies under the host executable's folder, here qxreg.exe's,\n"
     "never in the current folder or on PATH); its \"Class Name\" and \"RefCount\";\n"
     "the categories that name it; its other values, the typed property values;\n"
-    "and its object maps for the machine and the current user. Control\n"
-    "characters and NULs in names and texts are shown as \\xNN.\n"
+    "and its object maps for the machine and the current user. The friendly\n"
+    "name, \"File\" and \"Class Name\" are read as the registry stores them, so\n"
+    "characters outside the code page show as they are. Control characters\n"
+    "and NULs in names and texts are shown as \\xNN (C1 controls in those\n"
+    "three as \\uNNNN).\n"
     "\n"
     "  --json   the same as one JSON document (see \"qxreg help json\").\n"
     "\n"

@@ -48,22 +48,30 @@ std::wstring Widen(UINT codePage, const std::string& text) {
     return wide;
 }
 
-}  // namespace
-
-std::string Utf8FromWide(const std::wstring& wide) {
+std::string Narrow(UINT codePage, const std::wstring& wide) {
     if (wide.empty()) return {};
     const int size = static_cast<int>(wide.size());
-    int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    int length = WideCharToMultiByte(codePage, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
     if (length <= 0) return {};
-    std::string utf8(length, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, &utf8[0], length, nullptr, nullptr);
-    return utf8;
+    std::string narrow(length, '\0');
+    WideCharToMultiByte(codePage, 0, wide.data(), size, &narrow[0], length, nullptr, nullptr);
+    return narrow;
 }
 
-std::string Utf8FromAnsi(const std::string& ansi) {
-    for (char c : ansi)
-        if (static_cast<unsigned char>(c) >= 0x80) return Utf8FromWide(Widen(CP_ACP, ansi));
-    return ansi;
+bool IsAscii(const std::string& text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+}  // namespace
+
+std::string Utf8FromWide(const std::wstring& wide) { return Narrow(CP_UTF8, wide); }
+
+std::string Utf8FromAnsi(const std::string& ansi) { return IsAscii(ansi) ? ansi : Utf8FromWide(Widen(CP_ACP, ansi)); }
+
+std::string AnsiFromUtf8(const std::string& utf8) {
+    return IsAscii(utf8) ? utf8 : Narrow(CP_ACP, WideFromUtf8(utf8));
 }
 
 std::wstring WideFromUtf8(const std::string& utf8) { return Widen(CP_UTF8, ValidUtf8(utf8)); }

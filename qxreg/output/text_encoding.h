@@ -10,6 +10,9 @@ namespace qxreg {
 // Through MultiByteToWideChar(CP_ACP) and WideCharToMultiByte(CP_UTF8).
 std::string Utf8FromAnsi(const std::string& ansi);
 std::string Utf8FromWide(const std::wstring& wide);
+// What the 8-bit registry functions would give for the text
+// (WideCharToMultiByte(CP_ACP)).
+std::string AnsiFromUtf8(const std::string& utf8);
 // Invalid sequences become U+FFFD.
 std::wstring WideFromUtf8(const std::string& utf8);
 // The text with every invalid sequence replaced by U+FFFD.

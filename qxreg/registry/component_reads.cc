@@ -57,20 +57,22 @@ TextRead ReadFriendlyName(const CLSID& classId) {
     });
 }
 
-TextRead ReadFriendlyNameUtf8(const CLSID& classId) {
+namespace {
+
+// A REG_SZ value of the component key up to its first terminator, read
+// through the wide functions and given as UTF-8; `failed` turns an error
+// into the result the matching library call gives.
+template <typename Failed>
+TextRead ReadTextUtf8(const CLSID& classId, const wchar_t* valueName, Failed failed) {
     const std::string path = QueryComponentKeyPath(classId);
     if (path.empty()) return TextRead{QXINTRFC_CLSID_TO_TEXT_FAILED, {}};
-    // The library's translation of a failed friendly-name read.
-    auto failed = [](LONG rc) {
-        return TextRead{rc == ERROR_ACCESS_DENIED ? QXINTRFC_ACCESS_DENIED : QXINTRFC_NOT_FOUND, {}};
-    };
     qx::UniqueHKey key;
     LONG rc = RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, key.put());
     if (rc != ERROR_SUCCESS) return failed(rc);
     std::vector<wchar_t> buffer(kFirstCapacity + 1);
     for (int round = 0; round < kReadRounds; ++round) {
         DWORD size = static_cast<DWORD>((buffer.size() - 1) * sizeof(wchar_t)), type = REG_NONE;
-        rc = RegQueryValueExW(key.get(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size);
+        rc = RegQueryValueExW(key.get(), valueName, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size);
         if (rc == ERROR_MORE_DATA) {
             buffer.assign(size / sizeof(wchar_t) + 2, L'\0');
             continue;
@@ -82,6 +84,27 @@ TextRead ReadFriendlyNameUtf8(const CLSID& classId) {
         return TextRead{QXINTRFC_OK, Utf8FromWide(std::wstring(buffer.data(), std::wcslen(buffer.data())))};
     }
     return failed(ERROR_MORE_DATA);
+}
+
+}  // namespace
+
+TextRead ReadFriendlyNameUtf8(const CLSID& classId) {
+    // The library's translation of a failed friendly-name read.
+    return ReadTextUtf8(classId, nullptr, [](LONG rc) {
+        return TextRead{rc == ERROR_ACCESS_DENIED ? QXINTRFC_ACCESS_DENIED : QXINTRFC_NOT_FOUND, {}};
+    });
+}
+
+TextRead ReadComponentTextUtf8(const CLSID& classId, const char* valueName) {
+    // Value names the tool asks for are ASCII.
+    const std::wstring name = WideFromUtf8(valueName);
+    // The library's translation of a failed text read.
+    return ReadTextUtf8(classId, name.c_str(), [](LONG rc) {
+        return TextRead{rc == ERROR_ACCESS_DENIED ? QXINTRFC_ACCESS_DENIED
+                        : rc == ERROR_MORE_DATA   ? QXINTRFC_BUFFER_TOO_SMALL
+                                                  : QXINTRFC_REGISTRY_ERROR,
+                        {}};
+    });
 }
 
 PropertyRead ReadComponentProperty(const CLSID& classId, const char* name) {

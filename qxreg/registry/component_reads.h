@@ -31,6 +31,9 @@ TextRead ReadFriendlyName(const CLSID& classId);
 // same results), but read through the wide functions and given as UTF-8, so
 // that a name outside the ANSI code page keeps its characters.
 TextRead ReadFriendlyNameUtf8(const CLSID& classId);
+// A named text value as ReadComponentText reads it, read and given the same
+// way; `valueName` is ASCII.
+TextRead ReadComponentTextUtf8(const CLSID& classId, const char* valueName);
 
 struct PropertyRead {
     QXINTRFCRESULT result = QXINTRFC_REGISTRY_ERROR;

@@ -87,6 +87,40 @@ TEST_F(QxregReading, ListKeepsNamesOutsideTheCodePage) {
     }
 }
 
+// The record's texts written through the wide functions, one outside every
+// 8-bit code page, come out whole in text and in JSON.
+TEST_F(QxregReading, ShowKeepsTextsOutsideTheCodePage) {
+    const std::string id = GuidText(NewGuid());
+    const struct {
+        const wchar_t* name;
+        const wchar_t* stored;
+        const char* label;
+        const char* jsonKey;
+        const char* utf8;
+    } texts[] = {
+        {nullptr, L"\x52b9\x679c Echo", "Friendly name", "friendly_name", "\xe5\x8a\xb9\xe6\x9e\x9c Echo"},
+        {L"File", L"R\x00e9verb.dll", "File", "file", "R\xc3\xa9verb.dll"},
+        {L"Class Name", L"CR\x00e9verbFilter", "Class Name", "class_name", "CR\xc3\xa9verbFilter"},
+    };
+    qx::UniqueHKey key;
+    ASSERT_EQ(RegCreateKeyExA(machine(), ComponentKey(id).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(),
+                              nullptr),
+              ERROR_SUCCESS);
+    for (const auto& text : texts)
+        ASSERT_EQ(RegSetValueExW(key.get(), text.name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.stored),
+                                 static_cast<DWORD>((std::wcslen(text.stored) + 1) * sizeof(wchar_t))),
+                  ERROR_SUCCESS);
+    ToolRun shown = Run({"show", id});
+    ToolRun json = Run({"show", id, "--json"});
+    ASSERT_EQ(shown.exitCode, 0u) << shown;
+    ASSERT_EQ(json.exitCode, 0u) << json;
+    for (const auto& text : texts) {
+        EXPECT_EQ(FieldOf(shown.out, text.label), text.utf8) << shown;
+        EXPECT_NE(json.out.find("\"" + std::string(text.jsonKey) + "\": \"" + text.utf8 + "\""), std::string::npos)
+            << json;
+    }
+}
+
 TEST_F(QxregReading, ShowGivesTheWholeRecord) {
     const std::string id = GuidText(NewGuid());
     const std::string key = ComponentKey(id);
