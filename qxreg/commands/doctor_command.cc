@@ -13,11 +13,11 @@
 namespace qxreg {
 namespace {
 
-// Each part is one line of text, whatever the registry put into it.
+// Each part is one line of UTF-8, whatever the registry put into it.
 void PrintFinding(const Finding& finding) {
-    PrintLine(ShownText(finding.subject));
-    PrintLine("  problem:    " + ShownText(finding.problem));
-    PrintLine("  what to do: " + ShownText(finding.remedy));
+    PrintUtf8(ShownUtf8(finding.subject) + "\n");
+    PrintUtf8("  problem:    " + ShownUtf8(finding.problem) + "\n");
+    PrintUtf8("  what to do: " + ShownUtf8(finding.remedy) + "\n");
 }
 
 int RunDoctor(const Arguments& arguments) {
@@ -34,7 +34,7 @@ int RunDoctor(const Arguments& arguments) {
         BeginCommandDocument(json, "doctor");
         json.Key("findings").BeginArray();
         const DoctorSummary summary =
-            RunDoctorChecks(options, progress, [&](const Finding& finding) { WriteFindingJson(json, finding); });
+            RunDoctorChecks(options, progress, [&](const Finding& finding) { WriteUtf8FindingJson(json, finding); });
         json.EndArray();
         json.Key("summary").BeginObject(JsonWriter::kOneLine);
         json.FieldUnsigned("components", summary.components);
@@ -105,6 +105,9 @@ const Command kDoctorCommand = {
     "module loads once. A module that crashes or hangs there is reported as\n"
     "such; the worker is replaced and the check goes on with the next one.\n"
     "On a console, a long check shows how far it has got on stderr.\n"
+    "Friendly names are read as the registry stores them, so characters\n"
+    "outside the code page show as they are; modules are located from the\n"
+    "8-bit texts the library reads.\n"
     "\n"
     "Exit status: 0 when nothing was found, 1 when there were problems.\n",
     {0, 0, nullptr, {{"--create", false}, {"--timeout", true}, {"--json", false}}},

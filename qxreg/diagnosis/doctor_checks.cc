@@ -37,7 +37,7 @@ const ObjectMapEntry* FindEntry(const ObjectMap& map, const std::string& name) {
 
 }  // namespace
 
-std::string ComponentSubject(const CLSID& classId) { return ComponentSubject(classId, ReadFriendlyName(classId)); }
+std::string ComponentSubject(const CLSID& classId) { return ComponentSubject(classId, ReadFriendlyNameUtf8(classId)); }
 
 std::string ComponentSubject(const CLSID& classId, const TextRead& name) {
     return FormatClassId(classId) + (name.ok() && !name.text.empty() ? " \"" + name.text + "\"" : std::string());

@@ -29,9 +29,10 @@ struct ComponentKeys {
 };
 ComponentKeys ListComponentKeys();
 
-// "{...} \"Friendly name\"", or the identifier alone when it has none.
+// "{...} \"Friendly name\"" in UTF-8, or the identifier alone when it has
+// none.
 std::string ComponentSubject(const CLSID& classId);
-// The same from a friendly name already read.
+// The same from a friendly name already read in UTF-8.
 std::string ComponentSubject(const CLSID& classId, const TextRead& name);
 
 }  // namespace qxreg

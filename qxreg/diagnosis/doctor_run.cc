@@ -5,6 +5,7 @@
 #include "qxreg/diagnosis/doctor_checks.h"
 #include "qxreg/diagnosis/effect_creation.h"
 #include "qxreg/diagnosis/module_probe.h"
+#include "qxreg/output/text_encoding.h"
 #include "qxreg/registry/class_id.h"
 #include "qxreg/registry/component_reads.h"
 #include "qxreg/registry/component_record.h"
@@ -28,21 +29,30 @@ public:
     FindingSink(Progress& progress, const std::function<void(const Finding&)>& report, DoctorSummary& summary)
         : progress_(progress), report_(report), summary_(summary) {}
 
+    // The checks word their findings in 8-bit text; a component's subject
+    // is UTF-8 already.
     void Emit(Finding finding, const std::string& subject, const CLSID& classId) {
         finding.subject = subject;
         finding.component = FormatClassId(classId);
-        Emit(finding);
+        Report(std::move(finding));
     }
-    void Emit(const Finding& finding) {
-        ++summary_.findings;
-        progress_.Clear();
-        report_(finding);
+    void Emit(Finding finding) {
+        finding.subject = Utf8FromAnsi(finding.subject);
+        Report(std::move(finding));
     }
     void EmitAll(const std::vector<Finding>& findings, const std::string& subject, const CLSID& classId) {
         for (const Finding& finding : findings) Emit(finding, subject, classId);
     }
 
 private:
+    void Report(Finding finding) {
+        finding.problem = Utf8FromAnsi(finding.problem);
+        finding.remedy = Utf8FromAnsi(finding.remedy);
+        ++summary_.findings;
+        progress_.Clear();
+        report_(finding);
+    }
+
     Progress& progress_;
     const std::function<void(const Finding&)>& report_;
     DoctorSummary& summary_;

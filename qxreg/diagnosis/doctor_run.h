@@ -27,6 +27,7 @@ struct DoctorSummary {
     std::size_t effectsMade = 0;
 };
 
+// Each finding is reported in UTF-8.
 DoctorSummary RunDoctorChecks(const DoctorOptions& options, Progress& progress,
                               const std::function<void(const Finding&)>& report);
 

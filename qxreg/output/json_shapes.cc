@@ -11,12 +11,20 @@ void BeginCommandDocument(JsonWriter& json, const char* command) {
 }
 
 void WriteFindingJson(JsonWriter& json, const Finding& finding) {
+    Finding utf8 = finding;
+    utf8.subject = Utf8FromAnsi(finding.subject);
+    utf8.problem = Utf8FromAnsi(finding.problem);
+    utf8.remedy = Utf8FromAnsi(finding.remedy);
+    WriteUtf8FindingJson(json, utf8);
+}
+
+void WriteUtf8FindingJson(JsonWriter& json, const Finding& finding) {
     json.BeginObject(JsonWriter::kOneLine);
     json.Field("code", finding.code);
     json.FieldOrNull("component", finding.component.empty() ? nullptr : &finding.component);
-    json.Field("subject", Utf8FromAnsi(finding.subject));
-    json.Field("problem", Utf8FromAnsi(finding.problem));
-    json.Field("remedy", Utf8FromAnsi(finding.remedy));
+    json.Field("subject", finding.subject);
+    json.Field("problem", finding.problem);
+    json.Field("remedy", finding.remedy);
     json.EndObject();
 }
 

@@ -16,5 +16,7 @@ void BeginCommandDocument(JsonWriter& json, const char* command);
 // One finding on one line: code, component (null when about none), subject,
 // problem, remedy.
 void WriteFindingJson(JsonWriter& json, const Finding& finding);
+// The same for a finding whose texts are UTF-8.
+void WriteUtf8FindingJson(JsonWriter& json, const Finding& finding);
 
 }  // namespace qxreg

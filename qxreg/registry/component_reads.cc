@@ -57,11 +57,29 @@ TextRead ReadFriendlyName(const CLSID& classId) {
     });
 }
 
+LONG ReadKeyTextUtf8(HKEY key, const wchar_t* valueName, std::string& utf8) {
+    std::vector<wchar_t> buffer(kFirstCapacity + 1);
+    for (int round = 0; round < kReadRounds; ++round) {
+        DWORD size = static_cast<DWORD>((buffer.size() - 1) * sizeof(wchar_t)), type = REG_NONE;
+        LONG rc = RegQueryValueExW(key, valueName, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size);
+        if (rc == ERROR_MORE_DATA) {
+            buffer.assign(size / sizeof(wchar_t) + 2, L'\0');
+            continue;
+        }
+        if (rc != ERROR_SUCCESS) return rc;
+        if (type != REG_SZ) return ERROR_BADDB;
+        // Zero-terminated here: a stored text may lack its terminator.
+        buffer[size / sizeof(wchar_t)] = L'\0';
+        utf8 = Utf8FromWide(std::wstring(buffer.data(), std::wcslen(buffer.data())));
+        return ERROR_SUCCESS;
+    }
+    return ERROR_MORE_DATA;
+}
+
 namespace {
 
-// A REG_SZ value of the component key up to its first terminator, read
-// through the wide functions and given as UTF-8; `failed` turns an error
-// into the result the matching library call gives.
+// A REG_SZ value of the component key, as ReadKeyTextUtf8 reads it;
+// `failed` turns an error into the result the matching library call gives.
 template <typename Failed>
 TextRead ReadTextUtf8(const CLSID& classId, const wchar_t* valueName, Failed failed) {
     const std::string path = QueryComponentKeyPath(classId);
@@ -69,21 +87,9 @@ TextRead ReadTextUtf8(const CLSID& classId, const wchar_t* valueName, Failed fai
     qx::UniqueHKey key;
     LONG rc = RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, key.put());
     if (rc != ERROR_SUCCESS) return failed(rc);
-    std::vector<wchar_t> buffer(kFirstCapacity + 1);
-    for (int round = 0; round < kReadRounds; ++round) {
-        DWORD size = static_cast<DWORD>((buffer.size() - 1) * sizeof(wchar_t)), type = REG_NONE;
-        rc = RegQueryValueExW(key.get(), valueName, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size);
-        if (rc == ERROR_MORE_DATA) {
-            buffer.assign(size / sizeof(wchar_t) + 2, L'\0');
-            continue;
-        }
-        if (rc != ERROR_SUCCESS) return failed(rc);
-        if (type != REG_SZ) return failed(ERROR_BADDB);
-        // Zero-terminated here: a stored text may lack its terminator.
-        buffer[size / sizeof(wchar_t)] = L'\0';
-        return TextRead{QXINTRFC_OK, Utf8FromWide(std::wstring(buffer.data(), std::wcslen(buffer.data())))};
-    }
-    return failed(ERROR_MORE_DATA);
+    TextRead out{QXINTRFC_OK, {}};
+    rc = ReadKeyTextUtf8(key.get(), valueName, out.text);
+    return rc == ERROR_SUCCESS ? out : failed(rc);
 }
 
 }  // namespace

@@ -34,6 +34,9 @@ TextRead ReadFriendlyNameUtf8(const CLSID& classId);
 // A named text value as ReadComponentText reads it, read and given the same
 // way; `valueName` is ASCII.
 TextRead ReadComponentTextUtf8(const CLSID& classId, const char* valueName);
+// A REG_SZ value of an open key up to its first terminator, read through the
+// wide functions into `utf8`; ERROR_BADDB for a value of another type.
+LONG ReadKeyTextUtf8(HKEY key, const wchar_t* valueName, std::string& utf8);
 
 struct PropertyRead {
     QXINTRFCRESULT result = QXINTRFC_REGISTRY_ERROR;

@@ -8,6 +8,7 @@ namespace {
 
 // The library's translation of a failed text read.
 QXINTRFCRESULT TextResult(LONG error) {
+    if (error == ERROR_SUCCESS) return QXINTRFC_OK;
     return error == ERROR_ACCESS_DENIED ? QXINTRFC_ACCESS_DENIED : QXINTRFC_REGISTRY_ERROR;
 }
 
@@ -55,7 +56,8 @@ ComponentRecord ReadComponentRecord(const CLSID& classId) {
         out.count.error = rc;
         return out;
     }
-    out.friendlyName = ReadKeyText(key.get(), nullptr);
+    // Read wide for showing: a name outside the code page keeps its characters.
+    out.friendlyName.result = TextResult(ReadKeyTextUtf8(key.get(), nullptr, out.friendlyName.text));
     out.framework = {ReadKeyText(key.get(), qx::kClassNameValue), ReadKeyText(key.get(), qx::kFileValue)};
     out.count = ReadStored(key.get(), qx::kCountValue);
     return out;

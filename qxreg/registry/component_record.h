@@ -1,5 +1,6 @@
 // What doctor reads of one component's key, in one open of it: the friendly
-// name, "Class Name" and "File" as the library reads them (REG_SZ texts),
+// name, "Class Name" and "File" as the library reads them (REG_SZ texts; the
+// friendly name through the wide functions, in UTF-8, as it is only shown),
 // and "RefCount" as it is stored.
 #pragma once
 

@@ -1,5 +1,6 @@
 // list, show and export over registries arranged by hand.
 #include "common/unique_handle.h"
+#include "qxreg/output/json_document.h"
 #include "qxreg/tests/tool_fixture.h"
 #include "testing/registry_sandbox.h"
 
@@ -119,6 +120,37 @@ TEST_F(QxregReading, ShowKeepsTextsOutsideTheCodePage) {
         EXPECT_NE(json.out.find("\"" + std::string(text.jsonKey) + "\": \"" + text.utf8 + "\""), std::string::npos)
             << json;
     }
+}
+
+// Doctor names the component of a finding by its friendly name, read whole
+// however it is stored; here a "RefCount" of 0 is the finding.
+TEST_F(QxregReading, DoctorKeepsNamesOutsideTheCodePage) {
+    const std::string id = GuidText(NewGuid());
+    const wchar_t name[] = L"\x52b9\x679c Echo";
+    const DWORD zero = 0;
+    qx::UniqueHKey key;
+    ASSERT_EQ(RegCreateKeyExA(machine(), ComponentKey(id).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(),
+                              nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(key.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(name), sizeof name),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(key.get(), "RefCount", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&zero), sizeof zero),
+              ERROR_SUCCESS);
+    const std::string subject = id + " \"\xe5\x8a\xb9\xe6\x9e\x9c Echo\"";
+    ToolRun text = Run({"doctor"});
+    ToolRun json = Run({"doctor", "--json"});
+    EXPECT_NE(("\n" + text.out).find("\n" + subject + "\n  problem:    its \"RefCount\" is 0"), std::string::npos)
+        << text;
+    qxreg::JsonNode root;
+    std::string error;
+    ASSERT_TRUE(qxreg::ParseJson(json.out, root, error)) << error << "\n" << json;
+    int named = 0;
+    for (const qxreg::JsonNode& finding : root.Member("findings")->items)
+        if (finding.Member("code")->text == "ref-count-zero" && finding.Member("component")->text == id) {
+            EXPECT_EQ(finding.Member("subject")->text, subject) << json;
+            ++named;
+        }
+    EXPECT_EQ(named, 1) << json;
 }
 
 TEST_F(QxregReading, ShowGivesTheWholeRecord) {
