@@ -10,10 +10,17 @@
 namespace qx {
 namespace {
 
-enum Function { kCoCreateInstance, kCoCreateGuid, kSHDeleteEmptyKeyA, kMessageBoxA, kFunctionCount };
+enum Function {
+    kCoInitializeEx,
+    kCoUninitialize,
+    kCoCreateInstance, kCoCreateGuid, kSHDeleteEmptyKeyA, kMessageBoxA,
+    kFunctionCount
+};
 
 // Every function bound on first use, in one array: the section holds nothing else.
 __attribute__((section(".lazyimp"), used)) LazyImport gImports[kFunctionCount] = {
+    {L"ole32.dll", "CoInitializeEx", nullptr},
+    {L"ole32.dll", "CoUninitialize", nullptr},
     {L"ole32.dll", "CoCreateInstance", nullptr},
     {L"ole32.dll", "CoCreateGuid", nullptr},
     {L"shlwapi.dll", "SHDeleteEmptyKeyA", nullptr},
@@ -86,6 +93,15 @@ DWORD LastErrorCode() {
 }  // namespace
 
 namespace lazy {
+
+HRESULT CoInitializeEx(LPVOID reserved, DWORD model) {
+    auto function = Bound<decltype(&::CoInitializeEx)>(kCoInitializeEx);
+    return function ? function(reserved, model) : LastErrorResult();
+}
+
+void CoUninitialize() {
+    if (auto function = Bound<decltype(&::CoUninitialize)>(kCoUninitialize)) function();
+}
 
 HRESULT CoCreateInstance(REFCLSID classId, LPUNKNOWN outer, DWORD context, REFIID interfaceId, LPVOID* object) {
     auto function = Bound<decltype(&::CoCreateInstance)>(kCoCreateInstance);

@@ -1,6 +1,7 @@
 // Platform functions that only some paths need, bound on first use: their
 // DLLs (ole32, shlwapi, user32) each drag in a dozen more, and loading them
-// with the library would make every host pay for paths it may never take.
+// with the library (or with qxreg, which compiles this file too) would make
+// every host and every start of the tool pay for paths it may never take.
 // Each function here fails the way the platform's own does when its DLL
 // cannot be loaded from the system folder or lacks the function.
 #pragma once
@@ -23,6 +24,10 @@ constexpr char kLazyImportSection[] = ".lazyimp";
 
 namespace lazy {
 
+// CoInitializeEx: an HRESULT failure when ole32 cannot be bound.
+HRESULT CoInitializeEx(LPVOID reserved, DWORD model);
+// CoUninitialize: nothing when ole32 cannot be bound.
+void CoUninitialize();
 // CoCreateInstance: an HRESULT failure when ole32 cannot be bound.
 HRESULT CoCreateInstance(REFCLSID classId, LPUNKNOWN outer, DWORD context, REFIID interfaceId, LPVOID* object);
 // CoCreateGuid: an HRESULT failure when ole32 cannot be bound.

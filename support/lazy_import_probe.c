@@ -11,21 +11,7 @@
    Exit code: the bits of ProbeFact that were seen, or a ProbeFailure. */
 #include <windows.h>
 
-enum ProbeFact {
-    kUser32AtLoad = 1,
-    kOle32AtLoad = 2,
-    kShlwapiAtLoad = 4,
-    kOle32AfterNewIdentifier = 8,
-    kOle32PinnedAfterUnload = 16
-};
-
-enum ProbeFailure {
-    kUsage = 100,
-    kNotLoaded = 101,
-    kNoSandbox = 102,
-    kNoExport = 103,
-    kNoIdentifier = 104
-};
+#include "support/lazy_import_probe.h"
 
 typedef LONG(WINAPI* GenerateObjectId)(REFCLSID, const char*, GUID*, BOOL);
 

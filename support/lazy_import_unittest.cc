@@ -1,6 +1,7 @@
 // The DLLs that only some paths need are loaded when such a path first runs,
 // from the system folder, and never load with the library itself.
 #include "QXServices.h"
+#include "support/lazy_import_probe.h"
 #include "testing/child_program.h"
 #include "testing/fault_seam.h"
 #include "testing/registry_layout_literals.h"
@@ -16,15 +17,6 @@
 #include <vector>
 
 namespace {
-
-// The exit code's bits, as lazy_import_probe.c reports them.
-enum ProbeFact {
-    kUser32AtLoad = 1,
-    kOle32AtLoad = 2,
-    kShlwapiAtLoad = 4,
-    kOle32AfterNewIdentifier = 8,
-    kOle32PinnedAfterUnload = 16
-};
 
 class LazyImports : public qxtest::RegistrySandbox {
 protected:

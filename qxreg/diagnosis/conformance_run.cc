@@ -16,7 +16,7 @@
 #include "qxreg/registry/module_path.h"
 #include "qxreg/registry/registry_tree.h"
 #include "qxreg/worker/effect_host.h"
-#include "qxreg/worker/late_bound.h"
+#include "support/lazy_import.h"
 #include "registry/module_location.h"
 
 #include <strmif.h>
@@ -65,10 +65,10 @@ public:
         }
         scratch_ = &scratch;
         // COM for the calling thread, for the module and for COM-made effects.
-        const bool com = SUCCEEDED(late::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+        const bool com = SUCCEEDED(qx::lazy::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
         RunSteps();
         scratch_ = nullptr;
-        if (com) late::CoUninitialize();
+        if (com) qx::lazy::CoUninitialize();
     }
 
 private:

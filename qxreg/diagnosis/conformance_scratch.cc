@@ -2,7 +2,7 @@
 #include "qxreg/diagnosis/conformance_scratch.h"
 
 #include "qxreg/output/system_messages.h"
-#include "qxreg/worker/late_bound.h"
+#include "support/lazy_import.h"
 
 
 namespace qxreg {
@@ -38,7 +38,7 @@ void RemoveCheckScratch(const std::string& name) {
     if (RegOpenKeyExA(HKEY_CURRENT_USER, kCheckScratchRoot, 0, KEY_ALL_ACCESS, root.put()) != ERROR_SUCCESS) return;
     RegDeleteTreeA(root.get(), name.c_str());
     root.reset();
-    late::SHDeleteEmptyKeyA(HKEY_CURRENT_USER, kCheckScratchRoot);
+    qx::lazy::SHDeleteEmptyKeyA(HKEY_CURRENT_USER, kCheckScratchRoot);
 }
 
 CheckScratch::CheckScratch(const std::string& name) : name_(name) {

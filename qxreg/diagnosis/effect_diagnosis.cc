@@ -6,7 +6,7 @@
 #include "qxreg/output/system_messages.h"
 #include "qxreg/registry/framework_record.h"
 #include "qxreg/registry/module_location.h"
-#include "qxreg/worker/late_bound.h"
+#include "support/lazy_import.h"
 #include "registry/module_location.h"
 
 #include <cxxabi.h>
@@ -63,7 +63,7 @@ std::string DiagnoseDirectShow(const CLSID& classId, const FrameworkRecord& reco
         note = " (its \"Class Name\" is longer than " + LongestEffectValue() +
                " characters, so the effect manager went through COM)";
     qx::ComPtr<IBaseFilter> filter;
-    HRESULT hr = late::CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+    HRESULT hr = qx::lazy::CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                   reinterpret_cast<void**>(filter.put()));
     if (FAILED(hr)) filter.release();  // a failed call promises nothing about the pointer
     if (!filter) return "COM cannot create it as a DirectShow filter: " + HresultText(hr) + note;

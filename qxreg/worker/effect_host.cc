@@ -1,11 +1,11 @@
 #include "qxreg/worker/effect_host.h"
 
-#include "qxreg/worker/late_bound.h"
+#include "support/lazy_import.h"
 
 namespace qxreg {
 
 EffectHost::EffectHost() {
-    comInitialized_ = SUCCEEDED(late::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    comInitialized_ = SUCCEEDED(qx::lazy::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
     if (!comInitialized_) {
         error_ = "COM could not be initialised";
         return;
@@ -40,7 +40,7 @@ EffectHost::~EffectHost() {
     ambrel::SetMessageSink(nullptr, nullptr);
     queryFactory_.reset();
     errorFactory_.reset();
-    if (comInitialized_) late::CoUninitialize();
+    if (comInitialized_) qx::lazy::CoUninitialize();
 }
 
 void EffectHost::Sink(ambrel::CComponent*, ambrel::CMessage* message, void* context) {
