@@ -160,7 +160,7 @@ private:
 
 // The listings of the three views, while effect managers live. Never
 // destroyed: a manager released during process exit, after the module's
-// statics are gone, still finds it; an unload gives the listings back
+// statics are gone, still finds it; an unload at run time gives it back
 // through Unloading instead.
 struct Users {
     std::mutex lock;
@@ -198,9 +198,16 @@ void RemoveUser() {
 }
 
 void Unloading() {
-    std::shared_ptr<Listing> released[3];
-    std::lock_guard<std::mutex> hold(TheUsers().lock);
-    for (int i = 0; i < 3; ++i) released[i].swap(TheUsers().listings[i]);
+    Users* users = &TheUsers();
+    {
+        std::shared_ptr<Listing> released[3];
+        std::lock_guard<std::mutex> hold(users->lock);
+        for (int i = 0; i < 3; ++i) released[i].swap(users->listings[i]);
+    }
+    // Unloaded at run time, no manager outlives the module's code, so the
+    // record of them goes too: a host loading the library again and again
+    // would otherwise keep one (and its lock) per load.
+    delete users;
 }
 
 LONG List(REGSAM view, Effects& effects) {

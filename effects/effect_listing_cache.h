@@ -29,7 +29,7 @@ void RemoveUser();
 
 // The module is being unloaded (not the process ending): the kept listings'
 // keys and events are closed, which waits for nothing, so it may run in
-// DllMain. Managers that outlive the module keep nothing.
+// DllMain. The record of the managers goes with them.
 void Unloading();
 
 // A listing, shared with the kept one instead of copied.
