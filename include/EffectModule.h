@@ -16,6 +16,10 @@
  * points declared here are exported as "DllRegisterServer", the name
  * regsvr32 and qxreg look up, and not as "DllRegisterServer@0".
  *
+ * regsvr32 and installers read the entry points' result as an HRESULT, so a
+ * module returns effectmanager::RegistrationResult() of the library's result
+ * code: S_OK for ::QXINTRFC_OK, a COM failure carrying the code otherwise.
+ *
  * The functions here are inline: they are part of the module that includes
  * the header and add nothing to the exports of EffectManager.dll.
  */
@@ -32,11 +36,17 @@ extern "C" {
  * @brief Installs the module's effects; defined by the module.
  *
  * Declared here with dllexport so that the module's definition is exported.
- * By the convention of the product's modules the result is a
- * ::QXINTRFCRESULT passed on unchanged (0 success), not an HRESULT.
+ * Return effectmanager::RegistrationResult() of the registration's
+ * ::QXINTRFCRESULT: regsvr32 and installers take any value that is not a COM
+ * failure for success, and the library's failure codes are positive.
+ * (EffectManager.dll's own DllRegisterServer returns its codes unchanged, as
+ * the product's installers expect of it.)
  */
 __declspec(dllexport) HRESULT STDAPICALLTYPE DllRegisterServer(void);
-/** @brief Removes what DllRegisterServer installed; defined by the module. */
+/**
+ * @brief Removes what DllRegisterServer installed; defined by the module.
+ *        Its result, too, is effectmanager::RegistrationResult() of the code.
+ */
 __declspec(dllexport) HRESULT STDAPICALLTYPE DllUnregisterServer(void);
 
 #ifdef __cplusplus
@@ -50,6 +60,52 @@ namespace effectmanager {
 
 /** @brief The registry category that the effect manager lists. */
 constexpr const char kEffectCategory[] = "CATEGORY_Effect";
+
+/**
+ * @brief The first HRESULT of a failed registration: severity error,
+ *        FACILITY_ITF, code 0x200. A failure carries the library's result code
+ *        added to it, above the codes COM itself defines in FACILITY_ITF.
+ */
+constexpr HRESULT kRegistrationFailureBase = MAKE_HRESULT(SEVERITY_ERROR, FACILITY_ITF, 0x200);
+
+/**
+ * @brief The result for DllRegisterServer or DllUnregisterServer to return:
+ *        S_OK for ::QXINTRFC_OK, `0x80040200 | code` for a failure code.
+ *
+ * regsvr32 and installers then report a failed registration as one (with
+ * the plain code, 13 say, they report success), and the library's code is
+ * still there for effectmanager::RegistrationCode() to read back.
+ *
+ * @param code the result of the registration, e.g. of
+ *             RegisterFrameworkEffect() or QXRegisterServer().
+ * @return S_OK, or a COM failure (FAILED() is true): `0x80040200 | code`
+ *         for codes 1 to 0x1FF, E_UNEXPECTED for a value outside that range,
+ *         which no registration gives.
+ */
+constexpr HRESULT RegistrationResult(QXINTRFCRESULT code) {
+    return code == QXINTRFC_OK ? S_OK
+           : code > 0 && code < 0x200
+               ? static_cast<HRESULT>(static_cast<unsigned long>(kRegistrationFailureBase) | static_cast<unsigned long>(code))
+               : E_UNEXPECTED;
+}
+
+/**
+ * @brief The library's result code that a module's DllRegisterServer or
+ *        DllUnregisterServer gave through RegistrationResult().
+ * @param result the entry point's result.
+ * @param code   receives ::QXINTRFC_OK for S_OK, the code for a failure made
+ *               by RegistrationResult(); left as it was otherwise.
+ * @return true when @p result is S_OK or a failure made by
+ *         RegistrationResult(); false for any other value (another HRESULT,
+ *         or a module that returns the plain code).
+ */
+inline bool RegistrationCode(HRESULT result, QXINTRFCRESULT* code) {
+    const unsigned long value = static_cast<unsigned long>(result);
+    const unsigned long base = static_cast<unsigned long>(kRegistrationFailureBase);
+    if (result != S_OK && (value <= base || value >= base + 0x200)) return false;
+    if (code) *code = static_cast<QXINTRFCRESULT>(result == S_OK ? 0 : value - base);
+    return true;
+}
 
 /**
  * @brief The handle of the module that calls this: the DLL itself when called

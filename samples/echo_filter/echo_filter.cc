@@ -40,7 +40,7 @@ ambrel::ObjectFactoryClass<CSampleEchoFilter> gFactory("CSampleEchoFilter", "Com
 }  // namespace
 
 STDAPI DllRegisterServer() {
-    return effectmanager::RegisterFrameworkEffect(kSampleEcho, "Sample Echo", "CSampleEchoFilter");
+    return effectmanager::RegistrationResult(effectmanager::RegisterFrameworkEffect(kSampleEcho, "Sample Echo", "CSampleEchoFilter"));
 }
 
-STDAPI DllUnregisterServer() { return effectmanager::UnregisterEffect(kSampleEcho); }
+STDAPI DllUnregisterServer() { return effectmanager::RegistrationResult(effectmanager::UnregisterEffect(kSampleEcho)); }

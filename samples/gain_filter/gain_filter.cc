@@ -35,9 +35,10 @@ ambrel::ObjectFactoryClass<CSampleGainFilter> gFactory("CSampleGainFilter", "Com
 
 }  // namespace
 
-// The library's result codes, passed on unchanged (0 success).
+// A failed registration as a COM failure that regsvr32 and installers see,
+// with the library's result code in it.
 STDAPI DllRegisterServer() {
-    return effectmanager::RegisterFrameworkEffect(kSampleGain, "Sample Gain", "CSampleGainFilter");
+    return effectmanager::RegistrationResult(effectmanager::RegisterFrameworkEffect(kSampleGain, "Sample Gain", "CSampleGainFilter"));
 }
 
-STDAPI DllUnregisterServer() { return effectmanager::UnregisterEffect(kSampleGain); }
+STDAPI DllUnregisterServer() { return effectmanager::RegistrationResult(effectmanager::UnregisterEffect(kSampleGain)); }

@@ -42,6 +42,49 @@ void AddEffect(const CLSID& classId, const char* name) {
 
 class SdkHelpers : public qxtest::RegistrySandbox {};
 
+// regsvr32 and installers see a failed registration as a COM failure, and
+// the library's code comes back out of it; 0x200 keeps clear of the codes COM
+// itself defines in FACILITY_ITF.
+TEST(RegistrationResult, FailuresAreComFailuresThatCarryTheCode) {
+    const struct {
+        QXINTRFCRESULT code;
+        HRESULT result;
+    } cases[] = {
+        {QXINTRFC_OK, S_OK},
+        {QXINTRFC_LOAD_LIBRARY_FAILED, static_cast<HRESULT>(0x80040201)},
+        {QXINTRFC_INVALID_ARGUMENT, static_cast<HRESULT>(0x8004020C)},
+        {QXINTRFC_REGISTRY_ERROR, static_cast<HRESULT>(0x8004020D)},
+        {QXINTRFC_ACCESS_DENIED, static_cast<HRESULT>(0x8004020E)},
+        {QXINTRFC_INI_FILE_ERROR, static_cast<HRESULT>(0x8004020F)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const HRESULT result = effectmanager::RegistrationResult(c.code);
+        EXPECT_EQ(result, c.result) << std::hex << result;
+        EXPECT_EQ(FAILED(result), c.code != QXINTRFC_OK);
+        QXINTRFCRESULT back = static_cast<QXINTRFCRESULT>(0x5EED);
+        EXPECT_TRUE(effectmanager::RegistrationCode(result, &back));
+        EXPECT_EQ(back, c.code);
+    }
+    // Values no registration gives still fail, without a code to read back.
+    for (int odd : {-1, 0x200, 0x7FFFFFFF}) {
+        const HRESULT result = effectmanager::RegistrationResult(static_cast<QXINTRFCRESULT>(odd));
+        EXPECT_EQ(result, E_UNEXPECTED) << odd;
+    }
+}
+
+TEST(RegistrationResult, OtherResultsCarryNoCodeAndLeaveItAlone) {
+    // S_FALSE and the plain 13 of a module of the old convention included:
+    // neither is a failure this helper made.
+    const HRESULT others[] = {S_FALSE, 13, E_FAIL, E_UNEXPECTED, static_cast<HRESULT>(0x80040200),
+                              static_cast<HRESULT>(0x80040400), static_cast<HRESULT>(0x80070005)};
+    for (HRESULT other : others) {
+        QXINTRFCRESULT code = static_cast<QXINTRFCRESULT>(0x5EED);
+        EXPECT_FALSE(effectmanager::RegistrationCode(other, &code)) << std::hex << other;
+        EXPECT_EQ(code, 0x5EED) << std::hex << other;
+    }
+}
+
 // A host that set itself up by hand: the reply factory may be missing.
 TEST_F(SdkHelpers, QueryTellsMissingReplyClassFromMissingCategoryFromNoEffects) {
     struct Case {

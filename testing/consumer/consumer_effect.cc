@@ -20,7 +20,7 @@ ambrel::ObjectFactoryClass<CConsumerEffectFilter> gFactory("CConsumerEffectFilte
 }  // namespace
 
 STDAPI DllRegisterServer() {
-    return effectmanager::RegisterFrameworkEffect(kConsumerEffect, "Consumer Effect", "CConsumerEffectFilter");
+    return effectmanager::RegistrationResult(effectmanager::RegisterFrameworkEffect(kConsumerEffect, "Consumer Effect", "CConsumerEffectFilter"));
 }
 
-STDAPI DllUnregisterServer() { return effectmanager::UnregisterEffect(kConsumerEffect); }
+STDAPI DllUnregisterServer() { return effectmanager::RegistrationResult(effectmanager::UnregisterEffect(kConsumerEffect)); }
