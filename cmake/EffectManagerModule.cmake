@@ -17,8 +17,10 @@
 # its export table is read: a module that does not export every one of
 # ENTRY_POINTS under its plain name fails the build, naming what is missing.
 #
-# Declare the entry points by including <EffectModule.h>, which marks them
-# for export, and define them in one source file of the module.
+# Declare DllRegisterServer and DllUnregisterServer by including
+# <EffectModule.h>, which marks them for export, and define them in one source
+# file of the module. Other ENTRY_POINTS (a COM server's DllGetClassObject and
+# DllCanUnloadNow, say) the module declares itself, extern "C" and dllexport.
 
 set(_effectmanager_module_dir ${CMAKE_CURRENT_LIST_DIR})
 
@@ -75,7 +77,8 @@ function(effectmanager_add_effect_module name)
     target_sources(${name} PRIVATE ${rc})
 
     if(NOT CMAKE_OBJDUMP)
-        find_program(CMAKE_OBJDUMP NAMES ${CMAKE_CXX_COMPILER_TARGET}-objdump i686-w64-mingw32-objdump objdump)
+        find_program(CMAKE_OBJDUMP NAMES ${CMAKE_CXX_COMPILER_TARGET}-objdump
+                     ${CMAKE_SYSTEM_PROCESSOR}-w64-mingw32-objdump objdump)
     endif()
     list(JOIN M_ENTRY_POINTS "," entry_points)
     add_custom_command(TARGET ${name} POST_BUILD

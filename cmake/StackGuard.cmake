@@ -5,8 +5,10 @@
 # flag's default libraries, so a check left unresolved fails the link.
 #
 # The archive is made when the build is configured (and again whenever its
-# source changes), so that it can sit on every link line as a file: as a
-# target, every exported module would carry it into the package's exports.
+# source changes), so that it can sit on every link line as a file. It stays
+# private to our own modules: the installed package names neither it nor the
+# compiler's libssp.a (found by the linker, not by path), so the package does
+# not lead back into this build tree or the compiler's folders.
 set(qx_stack_guard_source ${CMAKE_SOURCE_DIR}/hardening/stack_guard.c)
 set(qx_stack_guard_dir ${CMAKE_BINARY_DIR}/stack_guard)
 set(QX_STACK_GUARD_ARCHIVE ${qx_stack_guard_dir}/libqx_stack_guard.a)
@@ -19,6 +21,5 @@ execute_process(
     COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND ${CMAKE_AR} rcs ${QX_STACK_GUARD_ARCHIVE} ${qx_stack_guard_dir}/stack_guard.obj
                 COMMAND_ERROR_IS_FATAL ANY)
-execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libssp.a
-                OUTPUT_VARIABLE qx_static_ssp OUTPUT_STRIP_TRAILING_WHITESPACE)
-link_libraries(${QX_STACK_GUARD_ARCHIVE} ${qx_static_ssp} advapi32)
+link_libraries("$<BUILD_INTERFACE:${QX_STACK_GUARD_ARCHIVE}>" "$<BUILD_INTERFACE:-l:libssp.a>"
+               "$<BUILD_INTERFACE:advapi32>")
