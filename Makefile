@@ -5,7 +5,7 @@ PREFIX  := $(BUILD)/wineprefix
 JOBS    ?= $(shell nproc)
 SESSION := sh $(CURDIR)/tools/wine-session.sh $(PREFIX)
 
-.PHONY: all setup configure build test docs demo bench clean
+.PHONY: all setup configure build test docs demo bench package clean
 
 all: build
 
@@ -39,17 +39,17 @@ bench: build
 	cmake --install $(BUILD) --prefix $(BENCH_INSTALL) --component fxbench_load >/dev/null
 	$(SESSION) $(BUILD)/wine-run $(BUILD)/bin/fxbench.exe
 
-# A fresh prefix of its own: two sample effects, the platform's Null Renderer
-# as a DirectShow effect and the library registered, then what qxreg sees.
-# It runs what is shipped: the installed (stripped) tree and the samples.
-DEMO_PREFIX := $(BUILD)/demo-prefix
-DEMO_INSTALL := $(BUILD)/demo-install
-
+# A fresh prefix of its own (build/demo-prefix): two sample effects, the
+# platform's Null Renderer as a DirectShow effect and the library registered,
+# then what qxreg sees. It runs what is shipped: the installed (stripped) tree
+# in build/demo-install and the samples. A test holds the README to its output.
 demo: build
-	@rm -rf $(DEMO_PREFIX) $(DEMO_INSTALL)
-	@cmake --install $(BUILD) --prefix $(DEMO_INSTALL) >/dev/null
-	@cmake --install $(BUILD) --prefix $(DEMO_INSTALL) --component demo >/dev/null
-	@sh tools/wine-session.sh $(DEMO_PREFIX) sh $(CURDIR)/samples/run_demo.sh $(DEMO_INSTALL)/bin
+	@sh samples/make_demo.sh $(BUILD)
+
+# The SDK archive: build/package/EffectManager-SDK-VERSION-PROCESSOR.zip, the
+# install tree with the reference, guides and samples.
+package: build
+	cpack --config $(BUILD)/CPackConfig.cmake
 
 clean:
 	rm -rf $(BUILD)

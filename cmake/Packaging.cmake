@@ -1,10 +1,12 @@
 # cmake --install lays out bin/ (DLLs, runtime DLLs, executables), lib/ (import
 # libraries, the CMake package with its toolchain file and the module helper,
-# a pkg-config file) and include/EffectManager/ (public and framework headers),
-# so a MinGW-built host does find_package(EffectManager) and links
-# EffectManager::EffectManager, and a module author calls
-# effectmanager_add_effect_module.
-include(GNUInstallDirs)
+# a pkg-config file), include/EffectManager/ (public and framework headers) and
+# share/doc/EffectManager/ (reference, guides, samples: docs/ and samples/
+# install them), so a MinGW-built host does find_package(EffectManager) and
+# links EffectManager::EffectManager, and a module author calls
+# effectmanager_add_effect_module. Nothing installed names this build tree or
+# the compiler's folders: the tree works wherever it is copied or unpacked.
+# "make package" zips it (CPack, below) as the SDK archive.
 include(CMakePackageConfigHelpers)
 # QX_INSTALL_HEADER_DIR (include/EffectManager) is set by the top level, which
 # names it in the targets' install interface too.
@@ -36,10 +38,15 @@ configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/EffectManagerConfig.cm
     ${CMAKE_BINARY_DIR}/EffectManagerConfig.cmake INSTALL_DESTINATION ${qx_cmake_dir})
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/EffectManagerConfigVersion.cmake
     VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
-# The toolchain file and the module helper travel with the package, so a
-# module or host needs nothing of the source tree.
+# The toolchain file this tree was built with and the module helper travel
+# with the package, so a module or host needs nothing of the source tree: it
+# names the file itself (-DCMAKE_TOOLCHAIN_FILE=<prefix>/lib/cmake/EffectManager/
+# toolchain-i686-mingw.cmake), since a package is found only after the
+# toolchain was chosen.
+if(CMAKE_TOOLCHAIN_FILE)
+    install(FILES ${CMAKE_TOOLCHAIN_FILE} DESTINATION ${qx_cmake_dir})
+endif()
 install(FILES ${CMAKE_BINARY_DIR}/EffectManagerConfig.cmake ${CMAKE_BINARY_DIR}/EffectManagerConfigVersion.cmake
-              ${PROJECT_SOURCE_DIR}/cmake/toolchain-i686-mingw.cmake
               ${PROJECT_SOURCE_DIR}/cmake/EffectManagerModule.cmake
               ${PROJECT_SOURCE_DIR}/cmake/effect_module_exports.cmake
               ${PROJECT_SOURCE_DIR}/cmake/effect_module_version.rc.in
@@ -48,3 +55,19 @@ install(FILES ${CMAKE_BINARY_DIR}/EffectManagerConfig.cmake ${CMAKE_BINARY_DIR}/
 # For builds without CMake: pkg-config --cflags --libs EffectManager.
 configure_file(${PROJECT_SOURCE_DIR}/cmake/EffectManager.pc.in ${CMAKE_BINARY_DIR}/EffectManager.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/EffectManager.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# The SDK archive: "make package" (cpack) zips the install tree, with a short
+# README.txt at its top, into build/package/EffectManager-SDK-VERSION-PROCESSOR.zip.
+# The README goes only into the archive, not into every prefix installed to.
+get_filename_component(QX_CXX_COMPILER_NAME "${CMAKE_CXX_COMPILER}" NAME)
+get_filename_component(QX_TOOLCHAIN_FILE_NAME "${CMAKE_TOOLCHAIN_FILE}" NAME)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/sdk_readme.txt.in ${CMAKE_BINARY_DIR}/sdk/README.txt @ONLY)
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME EffectManager-SDK)
+set(CPACK_PACKAGE_VENDOR Lorvane)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_FILE_NAME EffectManager-SDK-${PROJECT_VERSION}-${CMAKE_SYSTEM_PROCESSOR})
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
+# build/sdk holds the README alone; its content goes to the archive's top.
+set(CPACK_INSTALLED_DIRECTORIES ${CMAKE_BINARY_DIR}/sdk .)
+include(CPack)

@@ -277,7 +277,8 @@ QXAPI QXINTRFCRESULT WINAPI QXEnumComponents(const char* category, CLSID* classI
  *                 length plus two); left as it was on delivery.
  * @param classId the component's class identifier.
  * @return ::QXINTRFC_OK (with a null buffer whatever the value's type);
- *         ::QXINTRFC_BUFFER_TOO_SMALL; ::QXINTRFC_ACCESS_DENIED;
+ *         ::QXINTRFC_BUFFER_TOO_SMALL (buffer content undefined);
+ *         ::QXINTRFC_ACCESS_DENIED;
  *         ::QXINTRFC_NOT_FOUND for no component key, no default value or one
  *         of another type than REG_SZ; ::QXINTRFC_CLSID_TO_TEXT_FAILED.
  */
