@@ -1,73 +1,142 @@
 #!/bin/sh
-# Installs the build into a scratch prefix and uses only that tree: builds a
-# host, an effect module and the guide's sample host with the package's CMake
-# helper and toolchain file (found through CMAKE_PREFIX_PATH), the host once
-# more with pkg-config alone, has the installed qxreg check the module, then
-# installs the module with the platform's regsvr32 and has the sample host
-# list and make its effect.
+# The SDK as a customer gets it: makes the SDK archive (cpack), unpacks it in
+# a new folder outside the checkout and builds against it alone (build.sh):
+# a host and effect modules with the package's CMake helper and toolchain
+# file, the SDK's samples, the guide's host with pkg-config alone. Then runs
+# them under Wine with the DLLs where a host finds them (beside the host,
+# beside each module), has the SDK's qxreg check a module, installs it with
+# the platform's regsvr32 and has both sample hosts list it and make its
+# filter; a module whose registration fails must make regsvr32 fail.
 #
-# usage: run.sh BUILD CONSUMER_SOURCE HOST_SOURCE WINE_RUN OBJDUMP CXX
+# The builds must not reach the checkout or its build tree. Where the machine
+# gives a private mount namespace, they run in one in which both are empty
+# folders, so any path into them finds nothing; the rest of the machine, the
+# tests running from build/bin included, sees them as they are. In every case
+# no file the builds wrote (makefiles, link lines, the compiler's dependency
+# files listing every header read, the linker's list of every file it
+# opened) may name either of them, nor may any file of the archive.
+#
+# usage: run.sh BUILD SOURCE_TREE WINE_RUN OBJDUMP CXX
 set -eu
-build=$1; source=$2; host_source=$3; wine_run=$4; objdump=$5; cxx=$6
-here=$(dirname "$0")
-dest=$build/consumer-test
-install=$dest/install
-rm -rf "$dest"
-cmake --install "$build" --prefix "$install" >/dev/null
-toolchain=$install/lib/cmake/EffectManager/toolchain-i686-mingw.cmake
+build=$(cd "$1" && pwd); tree=$(cd "$2" && pwd); wine_run=$3; objdump=$4; cxx=$5
+here=$tree/testing/consumer
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+case $work in "$build"/* | "$tree"/*) echo "scratch folder $work is inside the checkout"; exit 1 ;; esac
 
-# Headers in a folder of their own, the toolchain file in the package.
-test -f "$install/include/EffectManager/EffectManager.h"
-test -f "$install/include/EffectManager/VemCore.h"
-test -f "$toolchain"
+cpack --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 ||
+    { cat "$work/cpack.log"; exit 1; }
+archive=$(ls "$work"/package/EffectManager-SDK-*.zip)
+mkdir "$work/unpacked"
+(cd "$work/unpacked" && cmake -E tar xf "$archive")
+sdk=$(ls -d "$work"/unpacked/EffectManager-SDK-*)
+echo "unpacked $(basename "$archive")"
 
-cmake -S "$source" -B "$dest/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_PREFIX_PATH="$install" \
-      -DEFFECT_HOST_SOURCE="$host_source" >/dev/null
-cmake --build "$dest/build" >/dev/null
-
-# Without CMake: the pkg-config file alone, with -lVemCore style names.
-flags=$(PKG_CONFIG_PATH="$install/lib/pkgconfig" pkg-config --cflags --libs EffectManager)
-echo "pkg-config: $flags"
-"$cxx" -std=c++17 -o "$dest/build/consumer-pkgconfig.exe" "$source/consumer.cc" $flags
-
-for program in consumer consumer-pkgconfig SampleHost; do
-    sh "$here/../check_plain_imports.sh" "$objdump" "$dest/build/$program.exe" EffectManager.dll
-    cp "$dest/build/$program.exe" "$install/bin/"
+# What the archive must hold for a host, a module author and a reader.
+for file in README.txt bin/EffectManager.dll bin/VemCore.vem bin/VemGrph.vem bin/qxreg.exe \
+            bin/libgcc_s_dw2-1.dll bin/libstdc++-6.dll bin/libwinpthread-1.dll \
+            include/EffectManager/EffectManager.h include/EffectManager/EffectHost.h \
+            include/EffectManager/EffectModule.h include/EffectManager/VemCore.h \
+            lib/libEffectManager.dll.a lib/libVemCore.dll.a lib/libVemGrph.dll.a \
+            lib/cmake/EffectManager/EffectManagerConfig.cmake lib/cmake/EffectManager/EffectManagerModule.cmake \
+            lib/pkgconfig/EffectManager.pc share/doc/EffectManager/html/index.html \
+            share/doc/EffectManager/write-an-effect-module.md share/doc/EffectManager/host-the-effect-manager.md \
+            share/doc/EffectManager/qxreg.md share/doc/EffectManager/samples/CMakeLists.txt \
+            share/doc/EffectManager/samples/gain_filter/gain_filter.cc \
+            share/doc/EffectManager/samples/host/list_effects.cc; do
+    test -f "$sdk/$file" || { echo "the archive lacks $file"; exit 1; }
 done
-export WINEPATH="$install/bin"
-"$wine_run" "$install/bin/consumer.exe"
-"$wine_run" "$install/bin/consumer-pkgconfig.exe"
+ls "$sdk"/lib/cmake/EffectManager/toolchain-*.cmake >/dev/null
 
-# A module that does not export its entry points fails to build, saying so.
-if cmake -S "$source/unexported" -B "$dest/unexported" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-         -DCMAKE_PREFIX_PATH="$install" >/dev/null &&
-   cmake --build "$dest/unexported" >"$dest/unexported.log" 2>&1; then
-    echo "a module without exported entry points was built"
+# names_checkout WHAT FOLDER: fails when a file in FOLDER names the checkout.
+names_checkout() {
+    found=$(grep -rlF -e "$build" -e "$tree" "$2" || true)
+    if [ -n "$found" ]; then
+        echo "$1 names the checkout ($tree) or its build tree ($build):"
+        for file in $found; do grep -nF -e "$build" -e "$tree" "$file" | head -3 | sed "s|^|  $file: |"; done
+        exit 1
+    fi
+}
+names_checkout "the archive" "$sdk"
+
+cp -R "$here" "$work/source"
+builds=$work/builds
+mkdir "$work/probe"
+if unshare --mount --map-root-user sh -c 'mount -t tmpfs qx-probe "$1"' sh "$work/probe" 2>/dev/null; then
+    echo "building with the checkout and its build tree hidden"
+    # Mounted over: each is an empty folder to the builds, build/ first in
+    # case it lies inside the checkout.
+    unshare --mount --map-root-user sh -c '
+        cd / && mount -t tmpfs qx-hidden "$1" && mount -t tmpfs qx-hidden "$2" || exit 1
+        if [ -e "$1/CMakeCache.txt" ] || [ -e "$2/CMakeLists.txt" ]; then echo "not hidden"; exit 1; fi
+        shift 2
+        exec sh "$@"' sh "$build" "$tree" "$work/source/build.sh" "$sdk" "$work/source" "$builds" "$cxx"
+else
+    echo "no private mount namespace here: building beside the checkout"
+    sh "$work/source/build.sh" "$sdk" "$work/source" "$builds" "$cxx"
+fi
+names_checkout "the consumer's builds" "$builds"
+echo "nothing the builds wrote names the checkout"
+
+# Hosts run from the SDK's bin/, which holds the DLLs they import. Each module
+# lives in a folder of its own with the DLLs it imports, where a host's
+# loader and qxreg's worker find them whatever else they search. WINEPATH
+# is empty, so nothing is found through it.
+for program in consumer/consumer samples/SampleHost pkgconfig/SampleHost; do
+    sh "$tree/testing/check_plain_imports.sh" "$objdump" "$builds/$program.exe" EffectManager.dll
+done
+cp "$builds/consumer/consumer.exe" "$builds/samples/SampleHost.exe" "$sdk/bin/"
+cp "$builds/pkgconfig/SampleHost.exe" "$sdk/bin/SampleHostPkgConfig.exe"
+for module in ConsumerEffect FailingEffect; do
+    mkdir -p "$work/modules/$module"
+    cp "$builds/consumer/$module.dll" "$sdk"/bin/*.dll "$sdk"/bin/*.vem "$work/modules/$module/"
+done
+export WINEPATH=
+windows() { printf 'Z:%s' "$1" | tr / '\\'; }
+consumer_effect=$(windows "$work/modules/ConsumerEffect/ConsumerEffect.dll")
+failing_effect=$(windows "$work/modules/FailingEffect/FailingEffect.dll")
+
+# The library the host loads is the SDK's, and nothing comes from the checkout.
+WINEDEBUG=+loaddll "$wine_run" "$sdk/bin/consumer.exe" >"$work/consumer.txt" 2>"$work/loads.txt" ||
+    { cat "$work/consumer.txt" "$work/loads.txt"; echo "consumer.exe failed"; exit 1; }
+grep -q '^consumer ok' "$work/consumer.txt"
+grep -qiF "$(windows "$sdk/bin/EffectManager.dll" | sed 's/\\/\\\\/g')" "$work/loads.txt" ||
+    { cat "$work/loads.txt"; echo "consumer.exe did not load the SDK's EffectManager.dll"; exit 1; }
+if grep -iF "$(windows "$tree" | sed 's/\\/\\\\/g')" "$work/loads.txt"; then
+    echo "consumer.exe loaded the above from the checkout"
     exit 1
 fi
-grep -q "DllRegisterServer: declare it" "$dest/unexported.log"
-test ! -e "$dest/unexported/Unexported.dll"
-echo "unexported entry points refused"
+echo "consumer.exe ran on the SDK's DLLs"
 
-# The module lives apart from bin/, as an installed effect would.
-mkdir -p "$dest/modules"
-cp "$dest/build/ConsumerEffect.dll" "$dest/modules/"
-module=$(printf 'Z:%s' "$dest/modules/ConsumerEffect.dll" | tr / '\\')
-# The installed qxreg proves the module before it is installed: its records
+# The SDK's qxreg proves the module before it is installed: its records
 # written and removed in a scratch registry, its effect made and released.
-if ! "$wine_run" "$install/bin/qxreg.exe" check "$module" >"$dest/check.txt"; then
-    tr -d '\r' <"$dest/check.txt"
+if ! "$wine_run" "$sdk/bin/qxreg.exe" check "$consumer_effect" >"$work/check.txt"; then
+    tr -d '\r' <"$work/check.txt"
     echo "qxreg check found problems in ConsumerEffect.dll"
     exit 1
 fi
-tr -d '\r' <"$dest/check.txt" | grep -q '^No problems found: the module passes\.$'
+tr -d '\r' <"$work/check.txt" | grep -q '^No problems found: the module passes\.$'
 echo "qxreg check passed ConsumerEffect.dll"
-unregister() { "$wine_run" regsvr32 /s /u "$module" || true; }
+
+# A failed registration is a failure to regsvr32, as to any installer: a
+# non-zero exit, and it is the registration that failed, not the load.
+if "$wine_run" regsvr32 "$failing_effect" >"$work/regsvr32.txt"; then
+    tr -d '\r' <"$work/regsvr32.txt"
+    echo "regsvr32 exited 0 for FailingEffect.dll, whose registration fails"
+    exit 1
+fi
+grep -q "Failed to register" "$work/regsvr32.txt" || { cat "$work/regsvr32.txt"; exit 1; }
+echo "regsvr32 failed the registration of FailingEffect.dll"
+
+unregister() { "$wine_run" regsvr32 /s /u "$consumer_effect" || true; rm -rf "$work"; }
 trap unregister EXIT
-"$wine_run" regsvr32 /s "$module" || { echo "regsvr32 exited $?"; exit 1; }
+"$wine_run" regsvr32 /s "$consumer_effect" || { echo "regsvr32 exited $?"; exit 1; }
 echo "regsvr32 registered ConsumerEffect.dll"
-"$wine_run" "$install/bin/SampleHost.exe" | tr -d '\r' | tee "$dest/host.txt"
-grep -q '^Consumer Effect {5E0C2F7A-9B41-4D6E-A3C8-71D2B04F6E19}: made filter CConsumerEffectFilter$' "$dest/host.txt"
-trap - EXIT
-"$wine_run" regsvr32 /s /u "$module" || { echo "regsvr32 /u exited $?"; exit 1; }
-echo "installed package ok"
+for host in SampleHost SampleHostPkgConfig; do
+    "$wine_run" "$sdk/bin/$host.exe" | tr -d '\r' | tee "$work/$host.txt"
+    grep -q '^Consumer Effect {5E0C2F7A-9B41-4D6E-A3C8-71D2B04F6E19}: made filter CConsumerEffectFilter$' \
+        "$work/$host.txt"
+done
+trap 'rm -rf "$work"' EXIT
+"$wine_run" regsvr32 /s /u "$consumer_effect" || { echo "regsvr32 /u exited $?"; exit 1; }
+echo "SDK archive ok"
