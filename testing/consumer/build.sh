@@ -42,6 +42,7 @@ if cmake -S "$source/unexported" -B "$out/unexported" -DCMAKE_TOOLCHAIN_FILE="$t
     echo "a module without exported entry points was built"
     exit 1
 fi
-grep -q "DllRegisterServer: declare it" "$out/unexported.log"
+grep -q "DllRegisterServer: declare it with <EffectModule.h>" "$out/unexported.log"
+grep -q "DllCanUnloadNow: declare it extern" "$out/unexported.log"
 test ! -e "$out/unexported/Unexported.dll"
 echo "unexported entry points refused"

@@ -7,3 +7,4 @@ extern "C" __declspec(dllexport) int ModuleVersion() { return 1; }
 
 STDAPI DllRegisterServer() { return QXINTRFC_OK; }
 STDAPI DllUnregisterServer() { return QXINTRFC_OK; }
+STDAPI DllCanUnloadNow() { return S_OK; }
