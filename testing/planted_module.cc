@@ -1,14 +1,23 @@
 #include "testing/planted_module.h"
 
+#include "common/unique_handle.h"
 #include "testing/child_program.h"
 #include "testing/registry_sandbox.h"
 
 #include <gtest/gtest.h>
 
+#include <tlhelp32.h>
+
 #include <vector>
 
 namespace qxtest {
 namespace {
+
+std::string SystemFolder() {
+    char folder[MAX_PATH];
+    DWORD length = GetSystemDirectoryA(folder, MAX_PATH);
+    return std::string(folder, length < MAX_PATH ? length : 0);
+}
 
 std::string TempFolder() {
     char temp[MAX_PATH];
@@ -35,8 +44,8 @@ std::string PlantedModule::UniqueName(const char* stem) {
 
 PlantedModule::PlantedModule(Where where, const char* source, const std::string& relative)
     : where_(where), source_(source) {
-    std::string base = TestFolder();
-    if (where != kHostFolder) {
+    std::string base = where == kSystemFolder ? SystemFolder() : TestFolder();
+    if (where == kCurrentFolder || where == kOnPath) {
         root_ = TempFolder() + "\\qxplant-" + GuidText(NewGuid());
         if (!CreateDirectoryA(root_.c_str(), nullptr)) {
             ADD_FAILURE() << "cannot make " << root_;
@@ -52,6 +61,7 @@ PlantedModule::PlantedModule(Where where, const char* source, const std::string&
             return;
         }
     }
+    base_ = base;
     path_ = base + "\\" + relative;
     if (!CopyFileA(TestFile(source).c_str(), path_.c_str(), TRUE)) {
         ADD_FAILURE() << "cannot copy " << source << " to " << path_;
@@ -80,8 +90,7 @@ PlantedModule::PlantedModule(Where where, const char* source, const std::string&
 
 bool PlantedModule::Add(const std::string& relative) {
     if (!planted_ || relative.find('\\') != std::string::npos) return false;
-    const std::string base = root_.empty() ? TestFolder() : root_;
-    const std::string path = base + "\\" + relative;
+    const std::string path = PathOf(relative);
     if (!CopyFileA(TestFile(source_).c_str(), path.c_str(), TRUE)) return false;
     more_.push_back(path);
     return true;
@@ -92,11 +101,26 @@ PlantedModule::~PlantedModule() {
     if (!previousFolder_.empty()) SetCurrentDirectoryA(previousFolder_.c_str());
     if (where_ == kOnPath && planted_) SetEnvironmentVariableA("PATH", hadPath_ ? previousPath_.c_str() : nullptr);
     if (!path_.empty()) DeleteFileA(path_.c_str());
-    const std::string base = root_.empty() ? TestFolder() : root_;
-    const std::string relative = path_.size() > base.size() ? path_.substr(base.size() + 1) : std::string();
-    std::vector<std::string> folders = FoldersOf(base, relative);
+    const std::string relative = path_.size() > base_.size() ? path_.substr(base_.size() + 1) : std::string();
+    std::vector<std::string> folders = FoldersOf(base_, relative);
     for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) RemoveDirectoryA(folder->c_str());
     if (!root_.empty()) RemoveDirectoryA(root_.c_str());
+}
+
+bool PlantedModule::IsLoaded(const std::string& path) {
+    HANDLE listing = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, 0);
+    if (listing == INVALID_HANDLE_VALUE) {
+        ADD_FAILURE() << "cannot list the loaded modules: " << GetLastError();
+        return false;
+    }
+    qx::UniqueKernelHandle snapshot(listing);
+    MODULEENTRY32 module = {};
+    module.dwSize = sizeof module;
+    for (BOOL more = Module32First(snapshot.get(), &module); more; more = Module32Next(snapshot.get(), &module)) {
+        if (CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, module.szExePath, -1, path.c_str(), -1) == CSTR_EQUAL)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace qxtest
