@@ -112,11 +112,19 @@ bool CEffectManager::LoadFilter(const char* keyPath) {
     if (qx::ReadRegistryText(HKEY_LOCAL_MACHINE, keyPath, kFileValue, path, sizeof path) != ERROR_SUCCESS || !*path)
         return false;
     if (filterModules_->Contains(path)) return true;
-    // Never the loader's own search: a relative "File" lies under the host
-    // executable's folder, not in the current folder or on PATH.
-    char located[MAX_PATH];
-    if (!qx::LocateModuleFile(path, located)) return false;
-    qx::UniqueModule module(qx::LoadModuleFile(located));
+    qx::UniqueModule module;
+    if (qx::IsBareModuleName(path)) {
+        // Filter packs install beside the host or in the system folder; the
+        // loader's safe search looks in both, and never in the current folder
+        // or on PATH.
+        module.reset(qx::LoadModuleBySafeSearch(path));
+    } else {
+        // A path with a folder: a full one as it is, a relative one under the
+        // host executable's folder.
+        char located[MAX_PATH];
+        if (!qx::LocateModuleFile(path, located)) return false;
+        module.reset(qx::LoadModuleFile(located));
+    }
     if (!module) return false;
     filterModules_->Add(path, std::move(module));
     return true;

@@ -27,6 +27,10 @@ using qxtest::WriteString;
 const char kModuleA[] = "qxtest_filter_a.dll";
 const char kModuleB[] = "qxtest_filter_b.dll";
 const char kModuleC[] = "qxtest_filter_c.dll";
+// A module without filters that imports kDependency, which is built apart.
+const char kDependentModule[] = "qx_dependent_module.dll";
+const char kDependency[] = "qxtest_dependency.dll";
+const char kApartDependency[] = "apart\\qxtest_dependency.dll";
 
 class FilterCreation : public qxtest::EffectTestHost {
 protected:
@@ -177,10 +181,11 @@ TEST_F(FilterCreation, ModuleThatFailedToLoadIsTriedAgain) {
     EXPECT_EQ(seam.LoadedModules(), 0);
 }
 
-// A "File" that is not a full path lies under the host executable's folder
-// and nowhere else: a filter module planted in the current folder or on PATH
-// is never loaded into the host; one beside the host, or below its folder, is.
-TEST_F(FilterCreation, RelativeFileIsLoadedFromTheHostFolderOnly) {
+// A bare "File" is looked for where the loader's safe search looks: beside
+// the host and in the system folder (where shared filter packs install),
+// never in the current folder or on PATH. A relative path with a folder in
+// it lies under the host's folder.
+TEST_F(FilterCreation, FileIsLoadedFromTheApplicationAndSystemFoldersOnly) {
     using qxtest::PlantedModule;
     const std::string name = PlantedModule::UniqueName("qxtest_planted_filter");
     const std::string below = "qxplant-" + qxtest::GuidText(NewGuid()).substr(1, 8) + "\\" + name;
@@ -195,6 +200,7 @@ TEST_F(FilterCreation, RelativeFileIsLoadedFromTheHostFolderOnly) {
         {"bare name on PATH", PlantedModule::kOnPath, name, false},
         {"bare name beside the host", PlantedModule::kHostFolder, name, true},
         {"relative path below the host's folder", PlantedModule::kHostFolder, below, true},
+        {"bare name in the system folder", PlantedModule::kSystemFolder, name, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -211,6 +217,99 @@ TEST_F(FilterCreation, RelativeFileIsLoadedFromTheHostFolderOnly) {
         }
         EXPECT_FALSE(planted.Loaded()) << "freed with the manager";
     }
+}
+
+// The path of the module the loader itself loads for `file`, searching the
+// safe way; empty when it loads none.
+std::string LoaderReading(const std::string& file) {
+    qx::UniqueModule module(LoadLibraryExA(file.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS));
+    char path[MAX_PATH] = "";
+    if (module) GetModuleFileNameA(module.get(), path, MAX_PATH);
+    return path;
+}
+
+// A "File" reaches the loader as it stands: a final dot, or a dot before
+// trailing spaces, means "no extension" to it, as a bare name and as a full
+// path alike. Beside the file lies a copy named with ".dll", which a name
+// cut of its dot and spaces would load instead.
+TEST_F(FilterCreation, FileNamesKeepTheLoadersReading) {
+    using qxtest::PlantedModule;
+    std::string stem = PlantedModule::UniqueName("qxtest_named_filter");
+    stem.resize(stem.size() - 4);
+    PlantedModule planted(PlantedModule::kHostFolder, kModuleC, stem);
+    ASSERT_TRUE(planted.planted());
+    ASSERT_TRUE(planted.Add(stem + ".dll"));
+    const std::string withExtension = planted.PathOf(stem + ".dll");
+    for (const std::string& file : {stem + ".", stem + ". ", planted.path() + ".", planted.path() + ". "}) {
+        SCOPED_TRACE("File \"" + file + "\"");
+        const std::string reading = LoaderReading(file);
+        ASSERT_FALSE(reading.empty());
+        ASSERT_FALSE(PlantedModule::IsLoaded(reading));
+        const GUID id = NewGuid();
+        AddFilterEffect(id, "CTestFilterC", file);
+        ManagerPtr manager = CreateManager();
+        ASSERT_NE(manager, nullptr);
+        EXPECT_NE(RequestFilter(*manager, id, "Echo"), nullptr);
+        EXPECT_TRUE(PlantedModule::IsLoaded(reading)) << reading;
+        EXPECT_EQ(PlantedModule::IsLoaded(withExtension), reading == withExtension) << withExtension;
+    }
+}
+
+// A module found by its bare name has its own imports looked for the safe
+// way too: a copy of one planted in the current folder or on PATH is never
+// loaded, and neither is the module that needs it.
+TEST_F(FilterCreation, ImportsOfAModuleFoundByItsNameAreNotFoundThroughTheCurrentFolderOrPath) {
+    using qxtest::PlantedModule;
+    for (PlantedModule::Where where : {PlantedModule::kCurrentFolder, PlantedModule::kOnPath}) {
+        SCOPED_TRACE(where == PlantedModule::kOnPath ? "import planted on PATH" : "import planted in the current folder");
+        PlantedModule planted(where, kApartDependency, kDependency);
+        ASSERT_TRUE(planted.planted());
+        const GUID id = NewGuid();
+        AddFilterEffect(id, "CTestFilterA", kDependentModule);
+        ManagerPtr manager = CreateManager();
+        ASSERT_NE(manager, nullptr);
+        EXPECT_EQ(RequestFilter(*manager, id, "Echo"), nullptr);
+        EXPECT_FALSE(planted.Loaded()) << planted.path();
+        EXPECT_FALSE(Loaded(kDependentModule));
+    }
+}
+
+decltype(&LoadLibraryExA) gLoadLibraryExA = nullptr;
+
+// A loader that predates the search flags: it refuses them.
+HMODULE WINAPI LoaderWithoutSearchFlags(LPCSTR file, HANDLE reserved, DWORD flags) {
+    const DWORD searchFlags = LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_APPLICATION_DIR |
+                              LOAD_LIBRARY_SEARCH_USER_DIRS | LOAD_LIBRARY_SEARCH_SYSTEM32 |
+                              LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
+    if (flags & searchFlags) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return gLoadLibraryExA(file, reserved, flags);
+}
+
+// There a bare name is still looked for beside the host and in the system
+// folder only, each by its full path: a copy in the current folder is not
+// loaded, the one in the system folder is.
+TEST_F(FilterCreation, LoaderWithoutSearchFlagsStillLooksInTheSafeFoldersOnly) {
+    using qxtest::PlantedModule;
+    const std::string name = PlantedModule::UniqueName("qxtest_older_loader_filter");
+    PlantedModule installed(PlantedModule::kSystemFolder, kModuleC, name);
+    PlantedModule planted(PlantedModule::kCurrentFolder, kModuleC, name);
+    ASSERT_TRUE(installed.planted() && planted.planted());
+    const GUID id = NewGuid();
+    AddFilterEffect(id, "CTestFilterC", name);
+    {
+        qxtest::FaultSeam seam;
+        gLoadLibraryExA = reinterpret_cast<decltype(&LoadLibraryExA)>(
+            seam.Replace("LoadLibraryExA", reinterpret_cast<void*>(&LoaderWithoutSearchFlags)));
+        ManagerPtr manager = CreateManager();
+        ASSERT_NE(manager, nullptr);
+        EXPECT_NE(RequestFilter(*manager, id, "Echo"), nullptr);
+        EXPECT_TRUE(installed.Loaded()) << installed.path();
+        EXPECT_FALSE(planted.Loaded()) << planted.path();
+    }
+    EXPECT_FALSE(installed.Loaded());
 }
 
 // The text fails only when memory runs out, which Wine cannot be made to do

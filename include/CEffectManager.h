@@ -75,9 +75,13 @@ public:
      *        CreateEffectFilterMessage.
      *
      * An effect whose component key holds "Class Name" is a framework filter:
-     * its module ("File": a full path, or a relative one under the host
- * executable's folder) is loaded once and cached, and the framework makes
-     * the named class. Without "Class Name" the class identifier is created
+     * its module ("File") is loaded once and cached, and the framework makes
+     * the named class. A bare file name is looked for by the loader's safe
+     * search: the host executable's folder, the system folder and folders
+     * the host added with AddDllDirectory, never the current folder or PATH;
+     * a full path is loaded as it is, and a relative one with a folder in it
+     * under the host executable's folder. The name reaches the loader as it
+     * stands (a final dot still means "no extension"). Without "Class Name" the class identifier is created
      * through COM as a DirectShow filter (IBaseFilter) and wrapped in an
      * ambrel::CDirectShowFilter.
      *
@@ -97,7 +101,8 @@ protected:
                null when it cannot be made. */
     CFilter* CreateCFilterInstance(const char* keyPath, const char* className);
     /** @brief Loads and caches the module named by "File" of the effect at
-               @p keyPath, unless already loaded; false when it cannot be. */
+               @p keyPath (found as CreateEffectFilterMessageHandler()
+               describes), unless already loaded; false when it cannot be. */
     bool LoadFilter(const char* keyPath);
     /** @brief Reads "Class Name" of the effect at @p keyPath into
                @p className, a buffer of 260 bytes; false when it is missing

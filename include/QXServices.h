@@ -290,8 +290,10 @@ QXAPI QXINTRFCRESULT WINAPI QXGetComponentFriendlyName(REFCLSID classId, char* b
  *        platform's COM class registration.
  *
  * Reads the component's "File" (a full path stands as it is; a relative one,
- * such as the bare file name of a counted registration, is taken under the
- * host executable's folder; the current folder and PATH are never searched),
+ * such as the bare file name of a counted registration, is joined to the
+ * host executable's folder as it stands, a final dot or trailing spaces
+ * included, so the loader reads the name as it always does; the system
+ * folder, the current folder and PATH are never searched),
  * loads that module, calls its DllGetClassObject for an
  * IClassFactory and the factory's CreateInstance. On success the module stays
  * loaded until QXFreeUnusedLibraries() finds that its DllCanUnloadNow allows

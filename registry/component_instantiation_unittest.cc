@@ -243,8 +243,9 @@ TEST_F(ComponentInstantiation, UnusableFileIsNotFoundAndNothingIsLoaded) {
 }
 
 // A "File" that is not a full path lies under the host executable's folder
-// and nowhere else: copies planted in the current folder or on PATH are never
-// loaded; copies beside the host, or below its folder, are.
+// and nowhere else: copies planted in the current folder, on PATH or in the
+// system folder are never loaded; copies beside the host, or below its
+// folder, are.
 TEST_F(ComponentInstantiation, RelativeFileIsLoadedFromTheHostFolderOnly) {
     using qxtest::PlantedModule;
     const std::string name = PlantedModule::UniqueName("qx_planted_component");
@@ -259,6 +260,7 @@ TEST_F(ComponentInstantiation, RelativeFileIsLoadedFromTheHostFolderOnly) {
         {"relative path in the current folder", PlantedModule::kCurrentFolder, "sub\\" + name,
          QXINTRFC_LOAD_LIBRARY_FAILED},
         {"bare name on PATH", PlantedModule::kOnPath, name, QXINTRFC_LOAD_LIBRARY_FAILED},
+        {"bare name in the system folder", PlantedModule::kSystemFolder, name, QXINTRFC_LOAD_LIBRARY_FAILED},
         {"bare name beside the host", PlantedModule::kHostFolder, name, QXINTRFC_OK},
         {"relative path below the host's folder", PlantedModule::kHostFolder, below, QXINTRFC_OK},
     };
@@ -278,6 +280,41 @@ TEST_F(ComponentInstantiation, RelativeFileIsLoadedFromTheHostFolderOnly) {
         }
         QXFreeUnusedLibraries();
         EXPECT_FALSE(planted.Loaded()) << "freed again";
+    }
+}
+
+// The name joined to the host's folder reaches the loader as it stands: a
+// final dot, or a dot before trailing spaces, means "no extension" to it.
+// Beside the file lies a copy named with ".dll", which a name cut of its dot
+// and spaces would load instead.
+TEST_F(ComponentInstantiation, FileNamesKeepTheLoadersReading) {
+    using qxtest::PlantedModule;
+    std::string stem = PlantedModule::UniqueName("qx_named_component");
+    stem.resize(stem.size() - 4);
+    PlantedModule planted(PlantedModule::kHostFolder, kComponentModule, stem);
+    ASSERT_TRUE(planted.planted());
+    ASSERT_TRUE(planted.Add(stem + ".dll"));
+    const std::string withExtension = planted.PathOf(stem + ".dll");
+    for (const std::string& name : {stem + ".", stem + ". "}) {
+        for (const std::string& file : {name, planted.PathOf(name)}) {
+            SCOPED_TRACE("File \"" + file + "\"");
+            std::string reading;
+            {
+                qx::UniqueModule module(LoadLibraryA(planted.PathOf(name).c_str()));
+                ASSERT_TRUE(module);
+                char path[MAX_PATH] = "";
+                GetModuleFileNameA(module.get(), path, MAX_PATH);
+                reading = path;
+            }
+            ASSERT_FALSE(PlantedModule::IsLoaded(reading));
+            IUnknown* object = nullptr;
+            ASSERT_EQ(QXCreateInstance(Register(file), nullptr, 0, IID_IUnknown, reinterpret_cast<void**>(&object)),
+                      QXINTRFC_OK);
+            object->Release();
+            EXPECT_TRUE(PlantedModule::IsLoaded(reading)) << reading;
+            EXPECT_EQ(PlantedModule::IsLoaded(withExtension), reading == withExtension) << withExtension;
+            QXFreeUnusedLibraries();
+        }
     }
 }
 
@@ -327,7 +364,6 @@ TEST_F(InstantiationFaults, EveryFailureLeavesNothingLoadedOrOpen) {
         {"RegQueryValueExA", ERROR_ACCESS_DENIED, QXINTRFC_ACCESS_DENIED},
         {"RegOpenKeyExA", ERROR_OUTOFMEMORY, QXINTRFC_NOT_FOUND},
         {"RegQueryValueExA", ERROR_MORE_DATA, QXINTRFC_NOT_FOUND},
-        {"GetFullPathNameA", ERROR_FILENAME_EXCED_RANGE, QXINTRFC_NOT_FOUND},
         {"GetModuleFileNameA", ERROR_INSUFFICIENT_BUFFER, QXINTRFC_NOT_FOUND},
         {"LoadLibraryExA", ERROR_MOD_NOT_FOUND, QXINTRFC_LOAD_LIBRARY_FAILED},
         {"GetProcAddress", ERROR_PROC_NOT_FOUND, QXINTRFC_ENTRY_POINT_MISSING},

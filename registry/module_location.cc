@@ -19,6 +19,25 @@ bool HostFolder(char (&folder)[MAX_PATH]) {
     return true;
 }
 
+// The system folder with its final separator, or false when it cannot be had whole.
+bool SystemFolder(char (&folder)[MAX_PATH]) {
+    UINT length = GetSystemDirectoryA(folder, MAX_PATH - 1);
+    if (length == 0 || length >= MAX_PATH - 1) return false;
+    if (!IsSeparator(folder[length - 1])) std::memcpy(folder + length, "\\", 2);
+    return true;
+}
+
+// `folder` (ending in a separator) and `file` as one path, unchanged: a join
+// that does not fit is refused, since cut it would name another file.
+bool Join(const char* folder, const char* file, char (&path)[MAX_PATH]) {
+    const size_t folderLength = std::strlen(folder);
+    const size_t fileLength = std::strlen(file);
+    if (folderLength + fileLength >= MAX_PATH) return false;
+    std::memcpy(path, folder, folderLength);
+    std::memcpy(path + folderLength, file, fileLength + 1);
+    return true;
+}
+
 }  // namespace
 
 const char* FileNameOf(const char* path) {
@@ -35,6 +54,19 @@ const char* FileNameOf(const char* path) {
     return name;
 }
 
+bool IsBareModuleName(const char* file) {
+    if (!file || !*file) return false;
+    for (const char* c = file; *c; ++c) {
+        if (IsDBCSLeadByte(static_cast<BYTE>(*c))) {
+            if (!c[1]) break;
+            ++c;
+            continue;
+        }
+        if (IsSeparator(*c) || *c == ':') return false;
+    }
+    return true;
+}
+
 bool LocateModuleFile(const char* file, char (&path)[MAX_PATH]) {
     if (!file || !*file) return false;
     const bool drive = IsDriveLetter(file[0]) && file[1] == ':';
@@ -45,17 +77,10 @@ bool LocateModuleFile(const char* file, char (&path)[MAX_PATH]) {
     }
     if (drive || IsSeparator(file[0])) return false;
 
+    // "." and ".." segments are left to the loader, which reads them as it
+    // reads the rest of the name.
     char folder[MAX_PATH];
-    if (!HostFolder(folder)) return false;
-    // A joined path that does not fit is refused: cut, it would name another file.
-    const size_t folderLength = std::strlen(folder);
-    if (folderLength + std::strlen(file) >= MAX_PATH) return false;
-    char joined[MAX_PATH];
-    std::memcpy(joined, folder, folderLength);
-    std::memcpy(joined + folderLength, file, std::strlen(file) + 1);
-    // The platform's own reading of "." and ".." segments, as the loader reads them.
-    const DWORD length = GetFullPathNameA(joined, MAX_PATH, path, nullptr);
-    return length > 0 && length < MAX_PATH;
+    return HostFolder(folder) && Join(folder, file, path);
 }
 
 HMODULE LoadModuleFile(const char* fullPath) {
@@ -66,6 +91,28 @@ HMODULE LoadModuleFile(const char* fullPath) {
     if (!module && GetLastError() == ERROR_INVALID_PARAMETER)
         module = LoadLibraryExA(fullPath, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     return module;
+}
+
+HMODULE LoadModuleBySafeSearch(const char* bareName) {
+    if (!IsBareModuleName(bareName)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    HMODULE module = LoadLibraryExA(bareName, nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+    if (module || GetLastError() != ERROR_INVALID_PARAMETER) return module;
+
+    // A system that predates the flag: the same two folders, in the same
+    // order, each by full path; the next is tried only when the module is
+    // not in the one before.
+    char folder[MAX_PATH];
+    char path[MAX_PATH];
+    if (HostFolder(folder) && Join(folder, bareName, path)) {
+        module = LoadModuleFile(path);
+        if (module || GetLastError() != ERROR_MOD_NOT_FOUND) return module;
+    }
+    if (SystemFolder(folder) && Join(folder, bareName, path)) return LoadModuleFile(path);
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
 }
 
 }  // namespace qx

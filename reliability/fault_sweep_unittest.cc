@@ -391,12 +391,10 @@ Scenario CreateInstance(FaultSweep& t) {
         // Without the host's folder a bare name names no file: it never goes
         // to the loader's own search.
         Every("GetModuleFileNameA", Always(QXINTRFC_NOT_FOUND)),
-        // A join that fails is not loaded half made.
-        Every("GetFullPathNameA", Always(QXINTRFC_NOT_FOUND)),
         Every("LoadLibraryExA", Always(QXINTRFC_LOAD_LIBRARY_FAILED)),
         Every("GetProcAddress", Always(QXINTRFC_ENTRY_POINT_MISSING)),
     };
-    s.calls = {"GetModuleFileNameA", "GetFullPathNameA", "LoadLibraryExA", "GetProcAddress"};
+    s.calls = {"GetModuleFileNameA", "LoadLibraryExA", "GetProcAddress"};
     return s;
 }
 
