@@ -728,10 +728,13 @@ Scenario GlobalMemCreate(FaultSweep& t) {
         if (t.memory_) t.memory_->Destroy(nullptr);
         t.memory_.reset();
     };
-    // Without the process's user there is no security for the block: nothing is made.
-    s.expectations = {Every("OpenProcessToken", kEchoError), Every("GetTokenInformation", kEchoError),
-                      Every("CreateFileMappingA", kEchoError), Every("MapViewOfFileEx", kEchoError)};
-    s.calls = {"OpenProcessToken", "GetTokenInformation", "CreateFileMappingA", "MapViewOfFileEx"};
+    // Without the caller's user there is no security for the block, and
+    // without the block's size no view of it: nothing is made.
+    s.expectations = {Every("OpenThreadToken", kEchoError),    Every("OpenProcessToken", kEchoError),
+                      Every("GetTokenInformation", kEchoError), Every("CreateFileMappingA", kEchoError),
+                      Every("NtQuerySection", kEchoError),      Every("MapViewOfFileEx", kEchoError)};
+    s.calls = {"OpenThreadToken", "OpenProcessToken", "GetTokenInformation", "CreateFileMappingA", "NtQuerySection",
+               "MapViewOfFileEx"};
     return s;
 }
 

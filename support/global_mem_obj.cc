@@ -1,5 +1,6 @@
 #include "CQXGlobalMemObj.h"
 
+#include "common/section_query.h"
 #include "common/unique_handle.h"
 
 #include <windows.h>
@@ -21,18 +22,29 @@ void SetError(unsigned long* lastError, DWORD error) {
     if (lastError) *lastError = error;
 }
 
+// The token the caller acts with: its thread's while it impersonates, else
+// its process's. ERROR_SUCCESS, or the system's error.
+DWORD OpenEffectiveToken(qx::UniqueKernelHandle& token) {
+    // Checked against the process's own rights, so a thread impersonating a
+    // client at identification level can still read its token.
+    if (OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, token.put())) return ERROR_SUCCESS;
+    const DWORD error = GetLastError();
+    if (error != ERROR_NO_TOKEN) return error;
+    return OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put()) ? ERROR_SUCCESS : GetLastError();
+}
+
 // Security for a block this class creates: full access for the user the
-// process runs as and for the system, and for nobody else. Default security
+// caller acts as and for the system, and for nobody else. Default security
 // would let any process of the session open the block by its name.
 class UserOnlySecurity {
 public:
     // ERROR_SUCCESS, or the system's error.
     DWORD Build() {
         qx::UniqueKernelHandle token;
+        DWORD error = OpenEffectiveToken(token);
+        if (error != ERROR_SUCCESS) return error;
         DWORD size = 0;
-        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put()) ||
-            !GetTokenInformation(token.get(), TokenUser, &user_, sizeof user_, &size))
-            return GetLastError();
+        if (!GetTokenInformation(token.get(), TokenUser, &user_, sizeof user_, &size)) return GetLastError();
         DWORD systemSize = sizeof system_;
         if (!CreateWellKnownSid(WinLocalSystemSid, nullptr, system_, &systemSize) ||
             !InitializeAcl(&acl_.acl, sizeof acl_, ACL_REVISION) ||
@@ -59,6 +71,18 @@ private:
     SECURITY_DESCRIPTOR descriptor_;
     SECURITY_ATTRIBUTES attributes_ = {};
 };
+
+// The block's size as the system keeps it (whole pages on some systems,
+// so a block smaller within its last page cannot be told apart there).
+// ERROR_SUCCESS, or the system's error.
+DWORD BlockSize(HANDLE mapping, ULONGLONG& size) {
+    SectionBasicInformation information = {};
+    const NTSTATUS status =
+        NtQuerySection(mapping, kSectionBasicInformation, &information, sizeof information, nullptr);
+    if (!NT_SUCCESS(status)) return RtlNtStatusToDosError(status);
+    size = static_cast<ULONGLONG>(information.size.QuadPart);
+    return ERROR_SUCCESS;
+}
 
 }  // namespace
 
@@ -109,10 +133,20 @@ void* CQXGlobalMemObj::Create(unsigned long size, const char* name, int* already
     }
     if (alreadyExisted) *alreadyExisted = error == ERROR_ALREADY_EXISTS ? 1 : 0;
 
-    // MapViewOfFileEx: writable, exactly the size asked for. A block of this
-    // name that another process made smaller is refused by the system here
-    // (ERROR_ACCESS_DENIED), instead of a view the caller would write past.
-    void* view = MapViewOfFileEx(mapping.get(), FILE_MAP_WRITE, 0, 0, size, nullptr);
+    // A block of this name that another process made smaller than asked for
+    // is refused, as the system refuses a view beyond a block's end, instead
+    // of a view the caller would write past.
+    ULONGLONG existing = 0;
+    error = BlockSize(mapping.get(), existing);
+    if (error == ERROR_SUCCESS && existing < size) error = ERROR_ACCESS_DENIED;
+    if (error != ERROR_SUCCESS) {
+        SetError(lastError, error);
+        return nullptr;
+    }
+
+    // MapViewOfFileEx: writable, the whole block (length 0), which is the
+    // creator's size when the block existed already.
+    void* view = MapViewOfFileEx(mapping.get(), FILE_MAP_WRITE, 0, 0, 0, nullptr);
     if (!view) {
         SetError(lastError, GetLastError());
         return nullptr;

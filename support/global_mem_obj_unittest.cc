@@ -7,8 +7,11 @@
 
 #include <windows.h>
 #include <aclapi.h>
+#include <sddl.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -29,10 +32,12 @@ bool IsMapped(const void* address) {
            info.Type == MEM_MAPPED;
 }
 
-// Runs shared_mem_peer.exe from this test's folder; its exit code, or kNoExitCode.
-DWORD RunPeer(const std::string& name, unsigned long size, int expected, int reply) {
+// Runs shared_mem_peer.exe from this test's folder, which writes `reply` at
+// `offset` of its view; its exit code, or kNoExitCode.
+DWORD RunPeer(const std::string& name, unsigned long size, int expected, int reply, unsigned long offset = 1) {
     return qxtest::RunTestProgram("shared_mem_peer.exe", name + " " + std::to_string(size) + " " +
-                                                             std::to_string(expected) + " " + std::to_string(reply));
+                                                             std::to_string(expected) + " " + std::to_string(reply) +
+                                                             " " + std::to_string(offset));
 }
 
 TEST(GlobalMemObj, SecondProcessOpensTheBlockAndSharesItsBytes) {
@@ -53,6 +58,20 @@ TEST(GlobalMemObj, SecondProcessOpensTheBlockAndSharesItsBytes) {
     EXPECT_EQ(error, kUntouched);
 }
 
+// The view covers the block its creator made, whatever smaller size the
+// opener asks for: a second process that asks for one page writes the last
+// byte of sixteen.
+TEST(GlobalMemObj, SecondProcessAskingLessSeesTheWholeBlock) {
+    const std::string name = BlockName();
+    CQXGlobalMemObj block;
+    auto* bytes = static_cast<unsigned char*>(block.Create(65536, name.c_str(), nullptr, nullptr));
+    ASSERT_NE(bytes, nullptr);
+    bytes[0] = 0x5A;
+    EXPECT_EQ(RunPeer(name, 4096, 0x5A, 0xE1, 65535), 0u) << "exit codes: see shared_mem_peer.cc";
+    EXPECT_EQ(bytes[65535], 0xE1);
+    EXPECT_EQ(block.Destroy(nullptr), 1);
+}
+
 TEST(GlobalMemObj, PeerReportsAWrongByte) {
     // The peer's own check must be able to fail, or the test above proves nothing.
     const std::string name = BlockName();
@@ -70,11 +89,15 @@ TEST(GlobalMemObj, SecondCreatorOfANameInOneProcessSharesTheBlock) {
     int firstExisted = kUntouchedFlag, secondExisted = kUntouchedFlag, largerExisted = kUntouchedFlag;
     auto* a = static_cast<unsigned char*>(first.Create(4096, name.c_str(), &firstExisted, nullptr));
     ASSERT_NE(a, nullptr);
-    // The creator fixed the size: a larger request cannot be served by it.
-    unsigned long error = kUntouched;
-    EXPECT_EQ(larger.Create(8192, name.c_str(), &largerExisted, &error), nullptr);
-    EXPECT_EQ(error, static_cast<unsigned long>(ERROR_ACCESS_DENIED));
-    EXPECT_EQ(largerExisted, 1);
+    // The creator fixed the size: a larger request cannot be served by it,
+    // by a byte as by a page.
+    for (unsigned long size : {4097ul, 8192ul}) {
+        unsigned long error = kUntouched;
+        largerExisted = kUntouchedFlag;
+        EXPECT_EQ(larger.Create(size, name.c_str(), &largerExisted, &error), nullptr) << size;
+        EXPECT_EQ(error, static_cast<unsigned long>(ERROR_ACCESS_DENIED)) << size;
+        EXPECT_EQ(largerExisted, 1) << size;
+    }
     auto* b = static_cast<unsigned char*>(second.Create(4096, name.c_str(), &secondExisted, nullptr));
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(firstExisted, 0);
@@ -145,6 +168,59 @@ TEST(GlobalMemObj, BlockMadeSmallerByAnotherProcessIsRefused) {
     EXPECT_EQ(squatter.Leave(), 0u) << "exit codes: see shared_mem_peer.cc";
 }
 
+std::string SidText(PSID sid) {
+    char* text = nullptr;
+    if (!ConvertSidToStringSidA(sid, &text)) return "(no SID)";
+    std::string shown(text);
+    LocalFree(text);
+    return shown;
+}
+
+// The SIDs that the DACL of the block named `name` allows, in the order of
+// its entries, each an ACCESS_ALLOWED one; empty when there is no DACL.
+std::vector<std::string> AllowedSids(const std::string& name) {
+    std::vector<std::string> sids;
+    qx::UniqueKernelHandle mapping(OpenFileMappingA(READ_CONTROL, FALSE, name.c_str()));
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!mapping || GetSecurityInfo(mapping.get(), SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                    &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
+        ADD_FAILURE() << "cannot read the security of " << name;
+        return sids;
+    }
+    EXPECT_NE(dacl, nullptr) << "a block without a DACL admits everyone";
+    for (DWORD i = 0; dacl && i < dacl->AceCount; ++i) {
+        ACCESS_ALLOWED_ACE* ace = nullptr;
+        if (!GetAce(dacl, i, reinterpret_cast<void**>(&ace))) break;
+        EXPECT_EQ(ace->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
+        sids.push_back(SidText(&ace->SidStart));
+    }
+    LocalFree(descriptor);
+    return sids;
+}
+
+std::vector<BYTE> WellKnownSid(WELL_KNOWN_SID_TYPE type) {
+    BYTE sid[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof sid;
+    EXPECT_TRUE(CreateWellKnownSid(type, nullptr, sid, &size));
+    return std::vector<BYTE>(sid, sid + size);
+}
+
+std::string ProcessUser() {
+    qx::UniqueKernelHandle token;
+    union {
+        TOKEN_USER user;
+        BYTE bytes[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    } user;
+    DWORD size = 0;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put()) ||
+        !GetTokenInformation(token.get(), TokenUser, &user, sizeof user, &size)) {
+        ADD_FAILURE() << "cannot read the process's user: " << GetLastError();
+        return {};
+    }
+    return SidText(user.user.User.Sid);
+}
+
 // The block's DACL names the user this process runs as and the system, and
 // nobody else. Wine stores the DACL but, with one user for every process,
 // cannot show another user refused; what is checked is the DACL itself.
@@ -152,41 +228,54 @@ TEST(GlobalMemObj, CreatedBlockAdmitsOnlyTheUserAndTheSystem) {
     const std::string name = BlockName();
     CQXGlobalMemObj block;
     ASSERT_NE(block.Create(4096, name.c_str(), nullptr, nullptr), nullptr);
+    const std::vector<std::string> expected = {ProcessUser(), SidText(WellKnownSid(WinLocalSystemSid).data())};
+    EXPECT_EQ(AllowedSids(name), expected);
+    EXPECT_EQ(block.Destroy(nullptr), 1);
+}
 
-    qx::UniqueKernelHandle mapping(OpenFileMappingA(READ_CONTROL, FALSE, name.c_str()));
-    ASSERT_TRUE(mapping);
-    PACL dacl = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    ASSERT_EQ(GetSecurityInfo(mapping.get(), SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
-                              nullptr, &descriptor),
-              static_cast<DWORD>(ERROR_SUCCESS));
-    ASSERT_NE(dacl, nullptr) << "a block without a DACL admits everyone";
+std::vector<BYTE> gImpersonatedUser;
+decltype(&GetTokenInformation) gGetTokenInformation = nullptr;
 
-    qx::UniqueKernelHandle token;
-    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put()));
-    union {
-        TOKEN_USER user;
-        BYTE bytes[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
-    } user;
-    DWORD size = 0;
-    ASSERT_TRUE(GetTokenInformation(token.get(), TokenUser, &user, sizeof user, &size));
-    BYTE system[SECURITY_MAX_SID_SIZE];
-    DWORD systemSize = sizeof system;
-    ASSERT_TRUE(CreateWellKnownSid(WinLocalSystemSid, nullptr, system, &systemSize));
-
-    bool admitsUser = false, admitsSystem = false;
-    ASSERT_EQ(dacl->AceCount, 2);
-    for (DWORD i = 0; i < dacl->AceCount; ++i) {
-        ACCESS_ALLOWED_ACE* ace = nullptr;
-        ASSERT_TRUE(GetAce(dacl, i, reinterpret_cast<void**>(&ace)));
-        EXPECT_EQ(ace->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
-        PSID sid = &ace->SidStart;
-        admitsUser = admitsUser || EqualSid(sid, user.user.User.Sid);
-        admitsSystem = admitsSystem || EqualSid(sid, system);
+// Wine gives every token the same user, so the seam gives a thread's own
+// token another one: the local service account.
+BOOL WINAPI TokenInformationWithAnotherThreadUser(HANDLE token, TOKEN_INFORMATION_CLASS kind, LPVOID information,
+                                                  DWORD size, PDWORD needed) {
+    if (!gGetTokenInformation(token, kind, information, size, needed)) return FALSE;
+    TOKEN_TYPE type = TokenPrimary;
+    DWORD typeSize = 0;
+    if (kind != TokenUser || !gGetTokenInformation(token, TokenType, &type, sizeof type, &typeSize) ||
+        type != TokenImpersonation)
+        return TRUE;
+    auto* user = static_cast<TOKEN_USER*>(information);
+    if (size < sizeof(TOKEN_USER) + gImpersonatedUser.size()) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
     }
-    LocalFree(descriptor);
-    EXPECT_TRUE(admitsUser);
-    EXPECT_TRUE(admitsSystem);
+    BYTE* sid = static_cast<BYTE*>(information) + sizeof(TOKEN_USER);
+    std::copy(gImpersonatedUser.begin(), gImpersonatedUser.end(), sid);
+    user->User.Sid = sid;
+    return TRUE;
+}
+
+// A thread that impersonates another user makes the block for that user:
+// the DACL comes from the thread's token, not the process's.
+TEST(GlobalMemObj, BlockMadeWhileImpersonatingAdmitsTheImpersonatedUser) {
+    gImpersonatedUser = WellKnownSid(WinLocalServiceSid);
+    const std::string name = BlockName();
+    CQXGlobalMemObj block;
+    {
+        qxtest::FaultSeam seam;
+        gGetTokenInformation = reinterpret_cast<decltype(&GetTokenInformation)>(
+            seam.Replace("GetTokenInformation", reinterpret_cast<void*>(&TokenInformationWithAnotherThreadUser)));
+        ASSERT_TRUE(ImpersonateSelf(SecurityImpersonation)) << GetLastError();
+        void* view = block.Create(4096, name.c_str(), nullptr, nullptr);
+        RevertToSelf();
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(seam.KernelHandles(), 1) << "the token is closed again; the mapping stays";
+    }
+    const std::vector<std::string> expected = {SidText(gImpersonatedUser.data()),
+                                               SidText(WellKnownSid(WinLocalSystemSid).data())};
+    EXPECT_EQ(AllowedSids(name), expected);
     EXPECT_EQ(block.Destroy(nullptr), 1);
 }
 
@@ -318,20 +407,29 @@ TEST(GlobalMemObj, MappingNotCreatedReportsTheSystemError) {
     EXPECT_EQ(block.Destroy(nullptr), 0) << "nothing was mapped";
 }
 
+// A block whose size cannot be asked, or that cannot be mapped, is closed again.
 TEST(GlobalMemObj, ViewNotMappedClosesTheMapping) {
-    qxtest::FaultSeam seam;
-    seam.FailNth("MapViewOfFileEx", 1, ERROR_NOT_ENOUGH_MEMORY);
-    const std::string name = BlockName();
-    CQXGlobalMemObj block;
-    int alreadyExisted = kUntouchedFlag;
-    unsigned long error = kUntouched;
-    EXPECT_EQ(block.Create(4096, name.c_str(), &alreadyExisted, &error), nullptr);
-    EXPECT_EQ(error, static_cast<unsigned long>(ERROR_NOT_ENOUGH_MEMORY));
-    EXPECT_EQ(alreadyExisted, 0) << "set before the view failed";
-    EXPECT_EQ(seam.KernelHandles(), 0);
-    EXPECT_NE(block.Create(4096, name.c_str(), &alreadyExisted, nullptr), nullptr);
-    EXPECT_EQ(alreadyExisted, 0) << "the failed attempt left no block behind";
-    EXPECT_EQ(block.Destroy(nullptr), 1);
+    struct Case {
+        const char* function;
+        DWORD error;
+    } cases[] = {{"NtQuerySection", ERROR_ACCESS_DENIED}, {"MapViewOfFileEx", ERROR_NOT_ENOUGH_MEMORY}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.function);
+        qxtest::FaultSeam seam;
+        seam.FailNth(c.function, 1, c.error);
+        const std::string name = BlockName();
+        CQXGlobalMemObj block;
+        int alreadyExisted = kUntouchedFlag;
+        unsigned long error = kUntouched;
+        EXPECT_EQ(block.Create(4096, name.c_str(), &alreadyExisted, &error), nullptr);
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(alreadyExisted, 0) << "set before the view failed";
+        EXPECT_EQ(seam.KernelHandles(), 0);
+        EXPECT_EQ(seam.MappedViews(), 0);
+        EXPECT_NE(block.Create(4096, name.c_str(), &alreadyExisted, nullptr), nullptr);
+        EXPECT_EQ(alreadyExisted, 0) << "the failed attempt left no block behind";
+        EXPECT_EQ(block.Destroy(nullptr), 1);
+    }
 }
 
 TEST(GlobalMemObj, FailedUnmapKeepsTheMapping) {

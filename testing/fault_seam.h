@@ -24,7 +24,7 @@ namespace qxtest {
 class FaultSeam {
 public:
     // Hooks every import of `moduleName` that the seam knows (registry,
-    // process token, shlwapi, loader, kernel handles, INI, GUID texts, COM, console writes, message box). The module must
+    // process and thread tokens, sections, shlwapi, loader, kernel handles, INI, GUID texts, COM, console writes, message box). The module must
     // be loaded already.
     explicit FaultSeam(const char* moduleName = "EffectManager.dll");
     // Restores the original import table entries.
@@ -61,7 +61,7 @@ public:
     // Obtained and not given back since the seam was installed:
     int OpenKeys() const;        // RegOpenKeyExA/RegCreateKeyExA vs RegCloseKey
     int LoadedModules() const;   // LoadLibraryA/LoadLibraryExA vs FreeLibrary
-    int KernelHandles() const;   // CreateFileMappingA/CreateEventA/CreateMutexExA/DuplicateHandle/OpenProcessToken vs CloseHandle
+    int KernelHandles() const;   // CreateFileMappingA/CreateEventA/CreateMutexExA/DuplicateHandle/OpenProcessToken/OpenThreadToken vs CloseHandle
     int MappedViews() const;     // MapViewOfFile(Ex) vs UnmapViewOfFile
     int ComTexts() const;        // RtlStringFromGUID/StringFromCLSID vs RtlFreeUnicodeString/CoTaskMemFree
 

@@ -5,6 +5,7 @@
 #include "testing/fault_seam_state.h"
 
 #include "common/guid_text.h"
+#include "common/section_query.h"
 
 #include <objbase.h>
 #include <shlwapi.h>
@@ -161,6 +162,14 @@ BOOL WINAPI OpenProcessTokenHook(HANDLE process, DWORD access, PHANDLE token) {
     Call call(&OpenProcessTokenHook);
     if (call.fails()) return Failure<BOOL>(call.error(), FALSE);
     BOOL opened = call.target<decltype(&OpenProcessToken)>()(process, access, token);
+    if (opened && token) Obtained(kKernelHandles, *token);
+    return opened;
+}
+
+BOOL WINAPI OpenThreadTokenHook(HANDLE thread, DWORD access, BOOL asSelf, PHANDLE token) {
+    Call call(&OpenThreadTokenHook);
+    if (call.fails()) return Failure<BOOL>(call.error(), FALSE);
+    BOOL opened = call.target<decltype(&OpenThreadToken)>()(thread, access, asSelf, token);
     if (opened && token) Obtained(kKernelHandles, *token);
     return opened;
 }
@@ -407,6 +416,14 @@ void WINAPI GetSystemTimeHook(LPSYSTEMTIME time) {
     call.target<decltype(&GetSystemTime)>()(time);
 }
 
+// --- sections (ntdll): the failure NTSTATUS is the result ------------------
+
+NTSTATUS NTAPI NtQuerySectionHook(HANDLE section, ULONG kind, PVOID information, SIZE_T size, PSIZE_T returned) {
+    Call call(&NtQuerySectionHook);
+    if (call.fails()) return NtFailure(call.error());
+    return call.target<decltype(&NtQuerySection)>()(section, kind, information, size, returned);
+}
+
 // --- GUID texts (ntdll): the failure NTSTATUS is the result ----------------
 
 NTSTATUS NTAPI RtlStringFromGUIDHook(REFGUID guid, PUNICODE_STRING text) {
@@ -529,6 +546,7 @@ std::vector<Slot>& Slots() {
                                                  &RegNotifyChangeKeyValueHook),
         Bind<decltype(&RegCloseKey)>("ADVAPI32.dll", "RegCloseKey", &RegCloseKeyHook),
         Bind<decltype(&OpenProcessToken)>("ADVAPI32.dll", "OpenProcessToken", &OpenProcessTokenHook),
+        Bind<decltype(&OpenThreadToken)>("ADVAPI32.dll", "OpenThreadToken", &OpenThreadTokenHook),
         Bind<decltype(&GetTokenInformation)>("ADVAPI32.dll", "GetTokenInformation", &GetTokenInformationHook),
         Bind<decltype(&SHDeleteEmptyKeyA)>("SHLWAPI.dll", "SHDeleteEmptyKeyA", &SHDeleteEmptyKeyAHook),
         Bind<decltype(&PathIsFileSpecA)>("SHLWAPI.dll", "PathIsFileSpecA", &PathIsFileSpecAHook),
@@ -563,6 +581,7 @@ std::vector<Slot>& Slots() {
         Bind<decltype(&QueryPerformanceFrequency)>("KERNEL32.dll", "QueryPerformanceFrequency",
                                                    &QueryPerformanceFrequencyHook),
         Bind<decltype(&GetSystemTime)>("KERNEL32.dll", "GetSystemTime", &GetSystemTimeHook, false),
+        Bind<decltype(&NtQuerySection)>("ntdll.dll", "NtQuerySection", &NtQuerySectionHook),
         Bind<decltype(&RtlStringFromGUID)>("ntdll.dll", "RtlStringFromGUID", &RtlStringFromGUIDHook),
         Bind<decltype(&RtlGUIDFromString)>("ntdll.dll", "RtlGUIDFromString", &RtlGUIDFromStringHook),
         Bind<decltype(&RtlFreeUnicodeString)>("ntdll.dll", "RtlFreeUnicodeString", &RtlFreeUnicodeStringHook, false),
