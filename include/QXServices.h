@@ -453,9 +453,15 @@ QXAPI QXINTRFCRESULT WINAPI QXGetObjectKey(REFCLSID classId, REFGUID objectId, c
  * @param section the section.
  * @param key the key.
  * @param value the text to store.
- * @return ::QXINTRFC_OK; ::QXINTRFC_INVALID_ARGUMENT for a null or empty file
- *         name or a null section, key or value; ::QXINTRFC_ACCESS_DENIED;
- *         ::QXINTRFC_INI_FILE_ERROR otherwise.
+ * @return ::QXINTRFC_OK; ::QXINTRFC_INVALID_ARGUMENT, with nothing written,
+ *         for a null or empty file name, a null section, key or value, and
+ *         for an entry the platform would not give back as written: a line
+ *         break (CR or LF) in the section, key or value; a key that holds
+ *         "=", or is empty or blank, or that (blanks at its start left out)
+ *         begins with ";", or with "[" while the key or value holds "]". A
+ *         section may hold "[" and "]". ::QXINTRFC_ACCESS_DENIED;
+ *         ::QXINTRFC_INI_FILE_ERROR otherwise, a file name too long for a
+ *         path included.
  */
 QXAPI QXINTRFCRESULT WINAPI QXSetIniFileStringValueData(const char* fileName, const char* section, const char* key, const char* value);
 /**
@@ -486,18 +492,26 @@ QXAPI QXINTRFCRESULT WINAPI QXGetIniFileStringValueData(const char* fileName, co
  */
 QXAPI QXINTRFCRESULT WINAPI QXGetIniFileKeyNames(const char* fileName, const char* section, char* buffer, DWORD capacity, DWORD* needed);
 /**
- * @brief Removes one key and its value from a section of an INI file.
+ * @brief Removes one key and its value from a section of an INI file. The
+ *        section and key are trimmed of blanks first, as a write trims them,
+ *        so the names of a write remove what it wrote.
  * @param fileName the INI file: a path, or a bare name.
  * @param section the section.
  * @param key the key to remove.
- * @return as QXSetIniFileStringValueData().
+ * @return as QXSetIniFileStringValueData(), for a section and key without a
+ *         value: ::QXINTRFC_INVALID_ARGUMENT for a null or empty file name, a
+ *         null section or key, a line break in either, and a key no write
+ *         accepts whatever its value.
  */
 QXAPI QXINTRFCRESULT WINAPI QXDeleteIniFileKeyName(const char* fileName, const char* section, const char* key);
 /**
- * @brief Removes a section with all its keys from an INI file.
+ * @brief Removes a section with all its keys from an INI file. The section
+ *        is trimmed of blanks first, as a write trims it.
  * @param fileName the INI file: a path, or a bare name.
  * @param section the section to remove.
- * @return as QXSetIniFileStringValueData().
+ * @return ::QXINTRFC_OK; ::QXINTRFC_INVALID_ARGUMENT for a null or empty
+ *         file name, a null section or one holding a line break;
+ *         ::QXINTRFC_ACCESS_DENIED; ::QXINTRFC_INI_FILE_ERROR otherwise.
  */
 QXAPI QXINTRFCRESULT WINAPI QXDeleteIniFileSectionName(const char* fileName, const char* section);
 

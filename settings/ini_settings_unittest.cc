@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -179,71 +183,174 @@ TEST_F(IniSettings, NullArgumentsTouchNoFile) {
     EXPECT_FALSE(Exists(untouched));
 }
 
-// A text that would end its line (and start a section or entry of its own),
-// a key that holds the separator or would open a section or a comment, a
-// section name that holds its closing bracket: refused, and the file is left
-// as it was.
-TEST_F(IniSettings, TextsTheFileCannotHoldAreRefusedAndNothingIsWritten) {
-    ASSERT_EQ(QXSetIniFileStringValueData(File(), "S", "k", "keep"), QXINTRFC_OK);
-    const std::string before = Contents();
-    struct Case {
-        const char* what;
-        const char* section;
-        const char* key;
-        const char* value;
-    } cases[] = {
-        {"value with CR LF", "S", "k", "v\r\n[Injected]\r\nx=1"},
-        {"value with LF", "S", "k", "v\n[Injected]"},
-        {"value with CR", "S", "k", "v\r[Injected]"},
-        {"key with CR LF", "S", "k\r\n[Injected]\r\nx", "1"},
-        {"key with LF", "S", "k\n[Injected]\nx", "1"},
-        {"key with =", "S", "a=b", "1"},
-        {"key opening a section", "S", "[Injected]", "1"},
-        {"key opening a comment", "S", ";k", "1"},
-        {"section with CR LF", "S]\r\n[Injected", "k", "1"},
-        {"section with LF", "S\n[Injected]", "k", "1"},
-        {"section with ]", "a]b", "k", "1"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(QXSetIniFileStringValueData(File(), c.section, c.key, c.value), QXINTRFC_INVALID_ARGUMENT);
-        // A name the file cannot hold is refused by the deletion too.
-        const bool nameUnfit = std::strcmp(c.section, "S") != 0 || std::strcmp(c.key, "k") != 0;
-        if (nameUnfit) {
-            EXPECT_EQ(QXDeleteIniFileKeyName(File(), c.section, c.key), QXINTRFC_INVALID_ARGUMENT);
-        }
-        EXPECT_EQ(Contents(), before);
-    }
-    for (const char* section : {"S\r\n[Injected]", "S\n", "a]b"})
-        EXPECT_EQ(QXDeleteIniFileSectionName(File(), section), QXINTRFC_INVALID_ARGUMENT);
-    EXPECT_EQ(Contents(), before);
-    char buffer[16];
-    EXPECT_EQ(QXGetIniFileKeyNames(File(), "Injected", buffer, sizeof buffer, nullptr), QXINTRFC_INI_FILE_ERROR);
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The neighbours of the refused texts are held, and read back from the file
-// itself (a copy, so nothing cached of the written one answers).
-TEST_F(IniSettings, TextsCloseToTheRefusedOnesReadBackFromTheFile) {
+// The names in the platform's list form, in order.
+std::vector<std::string> ListedNames(const char* list) {
+    std::vector<std::string> names;
+    for (const char* name = list; *name; name += std::strlen(name) + 1) names.emplace_back(name);
+    return names;
+}
+
+std::string Shown(const char* text) {
+    std::string shown;
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c) {
+        if (*c >= 0x20 && *c < 0x7f && *c != '\\') {
+            shown += static_cast<char>(*c);
+        } else {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02x", *c);
+            shown += escape;
+        }
+    }
+    return shown;
+}
+
+// Whether the platform's own write of one entry into a new file comes back
+// as given once the file is read afresh: the file holds one section (or
+// only the part before any section) with exactly one key, and the value
+// reads back through the names as written. The platform trims blanks around
+// names, so the names listed are not compared with the ones given.
+class PlatformRoundTrip : public IniTestFolder {
+protected:
+    // The file the platform wrote is left at `written`.
+    bool RoundTrips(const char* section, const char* key, const char* value, std::string* written = nullptr) {
+        const std::string file = Path("platform-" + std::to_string(++serial_) + ".ini");
+        const std::string copy = file + ".copy";
+        const bool wrote = WritePrivateProfileStringA(section, key, value, file.c_str()) != FALSE;
+        WritePrivateProfileStringA(nullptr, nullptr, nullptr, file.c_str());  // flushes what the platform holds
+        if (written) *written = file;
+        if (!wrote || !CopyFileA(file.c_str(), copy.c_str(), FALSE)) return false;
+        char list[1024] = {};
+        GetPrivateProfileSectionNamesA(list, sizeof list, copy.c_str());
+        const std::vector<std::string> sections = ListedNames(list);
+        if (sections.size() > 1) return false;
+        const std::string listed = sections.empty() ? std::string() : sections[0];
+        std::memset(list, 0, sizeof list);
+        GetPrivateProfileStringA(listed.c_str(), nullptr, "", list, sizeof list, copy.c_str());
+        if (ListedNames(list).size() != 1) return false;
+        char read[1024];
+        GetPrivateProfileStringA(section, key, "\x01missing", read, sizeof read, copy.c_str());
+        return std::strcmp(read, value) == 0;
+    }
+
+    int serial_ = 0;
+};
+
+// The library refuses exactly the entries the platform would not write back
+// as given, and writes the others byte for byte as the platform does; a
+// deletion refuses exactly the names that cannot be held with a plain value,
+// and removes the others. Line breaks anywhere, and keys that would be read
+// as a section, a comment, a blank name or a name cut at "=" are among the
+// refused; sections holding "]" are read up to the line's last "]" and come
+// back whole. Values here have no blanks or quotes at their ends, which the
+// platform's reading drops from every value.
+TEST_F(PlatformRoundTrip, LibraryRefusesExactlyWhatThePlatformDoesNotWriteBack) {
     struct Case {
         const char* section;
         const char* key;
         const char* value;
     } cases[] = {
-        {"S", "k", "a=b"},       {"S", "k2", "[x]"},      {"S", "k3", "a;b"},      {"S", "a[x]", "1"},
-        {"S", "a;b", "2"},       {"S", "a]b", "3"},       {"[T", "k", "4"},        {"T=1", "k", "5"},
-        {"U;", "k", "6"},        {"S", "k4", "tab\there"},
+        {"S", "k", "1"},
+        // Line breaks, in each text.
+        {"S", "k", "v\r\n[Injected]\r\nx=1"},
+        {"S", "k", "v\n[Injected]"},
+        {"S", "k", "v\r[Injected]"},
+        {"S", "k", "v\n"},
+        {"S", "k\r\n[Injected]\r\nx", "1"},
+        {"S", "k\n[Injected]\nx", "1"},
+        {"S]\r\n[Injected", "k", "1"},
+        {"S\n[Injected]", "k", "1"},
+        {"S\r", "k", "1"},
+        // Keys.
+        {"S", "a=b", "1"},
+        {"S", "k=", "1"},
+        {"S", "=k", "1"},
+        {"S", "[Injected]", "1"},
+        {"S", " [Boot]", "1"},
+        {"S", ";k", "1"},
+        {"S", "\t;note", "1"},
+        {"S", "\x1a;k", "1"},
+        {"S", "", "1"},
+        {"S", "   ", "blank"},
+        {"S", "\t\v\f", "1"},
+        {"S", "[x", "]"},
+        {"S", " [x", "a]b"},
+        {"S", "[x", "1"},
+        {"S", " [x", "1"},
+        {"S", "[", "1"},
+        {"S", "a[x]", "1"},
+        {"S", "a;b", "2"},
+        {"S", "a]b", "3"},
+        {"S", "]", "4"},
+        {"S", "#k", "5"},
+        {"S", " k", "6"},
+        {"S", "k ", "7"},
+        {"S", "\xa0k", "8"},
+        // Sections.
+        {"Speakers [Realtek]", "k", "1"},
+        {"a]b", "k", "1"},
+        {"]", "k", "1"},
+        {"a]", "k", "1"},
+        {"[a]", "k", "1"},
+        {"a] ", "k", "1"},
+        {" S ", "k", "1"},
+        {"[T", "k", "4"},
+        {"T=1", "k", "5"},
+        {";U", "k", "6"},
+        {"U;", "k", "6"},
+        {"", "k", "7"},
+        {"  ", "k", "8"},
+        // Values.
+        {"S", "k", "a=b"},
+        {"S", "k", "[x]"},
+        {"S", "k", "]"},
+        {"S", "k", "a;b"},
+        {"S", "k", "tab\there"},
     };
-    for (const Case& c : cases)
-        ASSERT_EQ(QXSetIniFileStringValueData(File(), c.section, c.key, c.value), QXINTRFC_OK) << c.key;
-    const std::string copy = Path("copy.ini");
-    WritePrivateProfileStringA(nullptr, nullptr, nullptr, File());  // flushes what the platform holds
-    ASSERT_TRUE(CopyFileA(File(), copy.c_str(), FALSE));
+    const std::string kept = "[S]\r\nkeep=1\r\n";
+    int serial = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.section) + " / " + c.key);
-        char buffer[32];
-        ASSERT_EQ(QXGetIniFileStringValueData(copy.c_str(), c.section, c.key, buffer, sizeof buffer, nullptr),
-                  QXINTRFC_OK);
-        EXPECT_STREQ(buffer, c.value);
+        SCOPED_TRACE("[" + Shown(c.section) + "] " + Shown(c.key) + " = " + Shown(c.value));
+        std::string platformFile;
+        const bool roundTrips = RoundTrips(c.section, c.key, c.value, &platformFile);
+        const std::string file = Path("library-" + std::to_string(++serial) + ".ini");
+        const QXINTRFCRESULT written = QXSetIniFileStringValueData(file.c_str(), c.section, c.key, c.value);
+        if (roundTrips) {
+            EXPECT_EQ(written, QXINTRFC_OK);
+            WritePrivateProfileStringA(nullptr, nullptr, nullptr, file.c_str());
+            EXPECT_EQ(FileBytes(file), FileBytes(platformFile));
+        } else {
+            EXPECT_EQ(written, QXINTRFC_INVALID_ARGUMENT);
+            EXPECT_FALSE(Exists(file)) << "nothing is written";
+        }
+
+        // Deletions, of a name the platform can hold and of one it cannot.
+        for (bool wholeSection : {false, true}) {
+            SCOPED_TRACE(wholeSection ? "section deleted" : "key deleted");
+            const char* key = wholeSection ? "k" : c.key;
+            std::string held;
+            const bool holds = RoundTrips(c.section, key, "1", &held);
+            if (!holds) {
+                held = Path("kept-" + std::to_string(serial) + (wholeSection ? "s" : "k") + ".ini");
+                std::ofstream(held, std::ios::binary) << kept;
+            }
+            const QXINTRFCRESULT deleted = wholeSection ? QXDeleteIniFileSectionName(held.c_str(), c.section)
+                                                        : QXDeleteIniFileKeyName(held.c_str(), c.section, key);
+            WritePrivateProfileStringA(nullptr, nullptr, nullptr, held.c_str());
+            char read[16];
+            GetPrivateProfileStringA(c.section, key, "gone", read, sizeof read, held.c_str());
+            if (holds) {
+                EXPECT_EQ(deleted, QXINTRFC_OK);
+                EXPECT_STREQ(read, "gone");
+            } else {
+                EXPECT_EQ(deleted, QXINTRFC_INVALID_ARGUMENT);
+                EXPECT_EQ(FileBytes(held), kept) << "nothing is changed";
+            }
+        }
     }
 }
 

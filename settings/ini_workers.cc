@@ -3,6 +3,7 @@
 #include "common/caller_buffer.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace qx {
@@ -33,14 +34,43 @@ LONG ReadProfile(const char* fileName, const char* section, const char* key, DWO
     return ERROR_BADDB;
 }
 
-// Texts an INI file cannot hold as written. A line break in any of them
-// would end its line and start another, a section or entry of the caller's
-// choosing. A section name ends at "]"; a key ends at "=", and one that
-// begins with "[" would open a section, one that begins with ";" would be a
-// comment line. A value holds anything but a line break.
+// The blanks the platform trims from both ends of names as it writes and
+// reads them: tab to CR, space, and the DOS end-of-file mark.
+bool IsBlank(char c) { return (c >= '\t' && c <= '\r') || c == ' ' || c == 0x1a; }
+
+// `name` without blanks at either end, as the platform reads it.
+std::string Trimmed(const char* name) {
+    const char* end = name + std::strlen(name);
+    while (name < end && IsBlank(*name)) ++name;
+    while (end > name && IsBlank(end[-1])) --end;
+    return std::string(name, end);
+}
+
+// Whether `text` holds `wanted` as a character of its own: in a double-byte
+// code page the second byte of a character may have the same value, and the
+// platform, reading the characters, does not see it there.
+bool Holds(const char* text, char wanted) {
+    for (const char* c = text; *c; ++c) {
+        if (*c == wanted) return true;
+        if (IsDBCSLeadByte(static_cast<BYTE>(*c)) && c[1]) ++c;
+    }
+    return false;
+}
+
+// Texts the platform would not give back as written. A line break in any of
+// them ends its line and starts another, a section or entry of the caller's
+// choosing. A key's line ("key=value", the key without its leading blanks)
+// is read as a section when it begins with "[" and holds a "]", as a comment
+// when the key begins with ";", and as another key when the key holds "=" or
+// nothing but blanks. A section name is read up to its line's last "]", so
+// a "]" in it comes back whole.
 bool BreaksLine(const char* text) { return std::strpbrk(text, "\r\n") != nullptr; }
-bool UnfitSection(const char* section) { return BreaksLine(section) || std::strchr(section, ']'); }
-bool UnfitKey(const char* key) { return BreaksLine(key) || std::strchr(key, '=') || *key == '[' || *key == ';'; }
+bool UnfitKey(const char* key, const char* value) {
+    if (BreaksLine(key) || Holds(key, '=')) return true;
+    const std::string name = Trimmed(key);
+    if (name.empty() || name[0] == ';') return true;
+    return name[0] == '[' && (Holds(key, ']') || Holds(value, ']'));
+}
 
 LONG WriteProfile(const char* fileName, const char* section, const char* key, const char* value) {
     if (FileNameTooLong(fileName)) return ERROR_FILENAME_EXCED_RANGE;
@@ -54,20 +84,22 @@ LONG WriteProfile(const char* fileName, const char* section, const char* key, co
 
 LONG WriteIniValue(const char* fileName, const char* section, const char* key, const char* value) {
     if (NoFile(fileName) || !section || !key || !value) return ERROR_INVALID_PARAMETER;
-    if (UnfitSection(section) || UnfitKey(key) || BreaksLine(value)) return ERROR_INVALID_PARAMETER;
+    if (BreaksLine(section) || UnfitKey(key, value) || BreaksLine(value)) return ERROR_INVALID_PARAMETER;
     return WriteProfile(fileName, section, key, value);
 }
 
+// The platform's deletions look names up without trimming them, unlike its
+// writes and reads: trimmed here, a name deletes the entry it wrote.
 LONG DeleteIniKey(const char* fileName, const char* section, const char* key) {
     if (NoFile(fileName) || !section || !key) return ERROR_INVALID_PARAMETER;
-    if (UnfitSection(section) || UnfitKey(key)) return ERROR_INVALID_PARAMETER;
-    return WriteProfile(fileName, section, key, nullptr);
+    if (BreaksLine(section) || UnfitKey(key, "")) return ERROR_INVALID_PARAMETER;
+    return WriteProfile(fileName, Trimmed(section).c_str(), Trimmed(key).c_str(), nullptr);
 }
 
 LONG DeleteIniSection(const char* fileName, const char* section) {
     if (NoFile(fileName) || !section) return ERROR_INVALID_PARAMETER;
-    if (UnfitSection(section)) return ERROR_INVALID_PARAMETER;
-    return WriteProfile(fileName, section, nullptr, nullptr);
+    if (BreaksLine(section)) return ERROR_INVALID_PARAMETER;
+    return WriteProfile(fileName, Trimmed(section).c_str(), nullptr, nullptr);
 }
 
 LONG ReadIniValue(const char* fileName, const char* section, const char* key, char* buffer, DWORD capacity,

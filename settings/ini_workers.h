@@ -10,10 +10,12 @@ namespace qx {
 
 // WritePrivateProfileStringA of one value, of no value (deletes the key) and
 // of no key (deletes the section). Each requires every argument it takes, so a
-// null key or value never turns a write into a deletion. A text the file
-// cannot hold gives ERROR_INVALID_PARAMETER and nothing is written: a line
-// break (CR or LF) in any of them, "]" in a section, "=" in a key or a key
-// that begins with "[" or ";".
+// null key or value never turns a write into a deletion. A text the platform
+// would not give back as written gives ERROR_INVALID_PARAMETER and nothing is
+// written: a line break (CR or LF) in any of them; a key that holds "=", is
+// blank, or once trimmed of blanks begins with ";", or with "[" while the key
+// or value holds "]". A deletion trims its names of blanks first, as the
+// platform's writes and reads do.
 [[nodiscard]] LONG WriteIniValue(const char* fileName, const char* section, const char* key, const char* value);
 [[nodiscard]] LONG DeleteIniKey(const char* fileName, const char* section, const char* key);
 [[nodiscard]] LONG DeleteIniSection(const char* fileName, const char* section);
