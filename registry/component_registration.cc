@@ -8,6 +8,7 @@
 #include "support/lazy_import.h"
 
 #include <cstring>
+#include <optional>
 
 namespace qx {
 namespace {
@@ -95,9 +96,10 @@ extern "C" QXINTRFCRESULT WINAPI QXRegisterServerEx(HMODULE module, REFCLSID cla
     if (category && !paths.ok()) return QXINTRFC_REGISTRY_ERROR;
 
     // Another process's registration or removal of the same component must
-    // not fall between the count's read and its write.
-    MachineLock lock(kRegistrationLockName);
-    if (!lock.held()) return QXINTRFC_REGISTRY_ERROR;
+    // not fall between the count's read and its write. A plain registration
+    // reads nothing and takes no lock.
+    std::optional<MachineLock> lock;
+    if (counted) lock.emplace(kRegistrationLockName);
     DWORD count = 0;
     if (counted) {
         LONG rc = ReadRegistrationCount(component.c_str(), count);
@@ -130,8 +132,8 @@ extern "C" QXINTRFCRESULT WINAPI QXUnregisterServer(REFCLSID classId, const char
     const CategoryPaths paths = ComposeCategoryPaths(category ? category : "", text);
     if (category && !paths.ok()) return QXINTRFC_REGISTRY_ERROR;
 
+    lazy::BindSHDeleteEmptyKeyA();
     MachineLock lock(kRegistrationLockName);
-    if (!lock.held()) return QXINTRFC_REGISTRY_ERROR;
 
     // A counted registration that others still hold only loses one count.
     DWORD count = 0;

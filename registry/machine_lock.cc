@@ -2,8 +2,6 @@
 
 #include <sddl.h>
 
-#include <string>
-
 namespace qx {
 namespace {
 
@@ -18,22 +16,27 @@ constexpr const char kLockAccess[] = "D:(A;;GA;;;SY)(A;;GA;;;BA)(A;;0x00100001;;
 // All a holder needs, and all another user's process is granted.
 constexpr DWORD kLockRights = SYNCHRONIZE | MUTEX_MODIFY_STATE;
 
-HANDLE CreateNamedMutex(const char* name) {
+// The name held by an object of another kind, or by one that refuses us.
+bool NameInAnothersHands(DWORD error) { return error == ERROR_INVALID_HANDLE || error == ERROR_ACCESS_DENIED; }
+
+// The lock's mutex, made or opened by its one name; null when it cannot be had.
+HANDLE OpenLockMutex(const char* name) {
     UniqueSecurityDescriptor descriptor;
     SECURITY_ATTRIBUTES attributes = {sizeof attributes, nullptr, FALSE};
     // Without the descriptor the default security still serves its creator's user.
     if (ConvertStringSecurityDescriptorToSecurityDescriptorA(kLockAccess, SDDL_REVISION_1, descriptor.put(),
                                                              nullptr))
         attributes.lpSecurityDescriptor = descriptor.get();
-    const std::string global = std::string("Global\\") + name;
-    HANDLE mutex = CreateMutexExA(&attributes, global.c_str(), 0, kLockRights);
-    if (!mutex) mutex = CreateMutexExA(&attributes, name, 0, kLockRights);
-    return mutex;
+    for (int attempt = 1;; ++attempt) {
+        if (HANDLE mutex = CreateMutexExA(&attributes, name, 0, kLockRights)) return mutex;
+        if (!NameInAnothersHands(GetLastError()) || attempt == kMachineLockNameAttempts) return nullptr;
+        Sleep(kMachineLockRetryMilliseconds);
+    }
 }
 
 }  // namespace
 
-MachineLock::MachineLock(const char* name) : mutex_(CreateNamedMutex(name)) {
+MachineLock::MachineLock(const char* name) : mutex_(OpenLockMutex(name)) {
     if (!mutex_) return;
     const DWORD waited = WaitForSingleObject(mutex_.get(), kMachineLockWaitMilliseconds);
     if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) mutex_.reset();

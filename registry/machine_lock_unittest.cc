@@ -1,7 +1,7 @@
-// The machine-wide lock that registrations, removals and identifier requests
-// hold: found by its global name, taken over when abandoned, and a call that
-// cannot get it fails with its "other failure" code and changes nothing.
-// Two real processes racing are in reliability/rival_processes_unittest.cc.
+// The machine-wide lock that counted registrations, removals and identifiers
+// being made or moved hold: found by its global name, taken over when
+// abandoned, and a call that cannot get it goes on without it. Real processes
+// racing and squatting are in reliability/rival_processes_unittest.cc.
 #include "QXServices.h"
 #include "testing/fault_seam.h"
 #include "testing/registry_layout_literals.h"
@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <thread>
@@ -21,6 +22,8 @@ using qxtest::KeyExists;
 using qxtest::NewGuid;
 
 const DWORD kWatchdogMilliseconds = 60000;
+// What a caller may spend on a lock in another's hands, generously.
+const DWORD kShortWaitMilliseconds = 5000;
 
 class MachineLock : public qxtest::RegistrySandbox {
 protected:
@@ -85,78 +88,172 @@ TEST_F(MachineLock, AbandonedLockServes) {
     EXPECT_EQ(qxtest::ReadDword(HKEY_LOCAL_MACHINE, Component(), "RefCount"), 1u);
 }
 
+// Logs every name and right asked for, and refuses the first `refusals`
+// asks (all of them for -1) with `refusal`.
 struct NameLog {
     static std::vector<std::string> names;
     static std::vector<DWORD> rights;
+    static int refusals;
+    static DWORD refusal;
     static void* original;
     static HANDLE WINAPI Create(LPSECURITY_ATTRIBUTES security, LPCSTR name, DWORD flags, DWORD access) {
         names.emplace_back(name ? name : "");
         rights.push_back(access);
+        if (refusals != 0) {
+            if (refusals > 0) --refusals;
+            SetLastError(refusal);
+            return nullptr;
+        }
         return reinterpret_cast<decltype(&CreateMutexExA)>(original)(security, name, flags, access);
+    }
+    static void Refuse(int count, DWORD error) {
+        refusals = count;
+        refusal = error;
     }
 };
 std::vector<std::string> NameLog::names;
 std::vector<DWORD> NameLog::rights;
+int NameLog::refusals = 0;
+DWORD NameLog::refusal = 0;
 void* NameLog::original = nullptr;
-
-// Where the global name is refused, the session's own name serves. The lock
-// is asked for with the rights a holder needs only (waiting and releasing),
-// which are all that the lock grants to other users' processes.
-TEST_F(MachineLock, SessionNameServesWhereTheGlobalOneIsRefused) {
-    for (const Call& call : Calls()) {
-        SCOPED_TRACE(call.what);
-        qxtest::FaultSeam seam;
-        NameLog::names.clear();
-        NameLog::rights.clear();
-        NameLog::original = seam.Replace("CreateMutexExA", reinterpret_cast<void*>(&NameLog::Create));
-        seam.FailNth("CreateMutexExA", 1, ERROR_ACCESS_DENIED);
-        EXPECT_EQ(call.run(), QXINTRFC_OK);
-        EXPECT_EQ(seam.Calls("CreateMutexExA"), 2);
-        const std::string global = call.lock;
-        EXPECT_EQ(NameLog::names, std::vector<std::string>{global.substr(global.find('\\') + 1)});
-        EXPECT_EQ(NameLog::rights, std::vector<DWORD>{SYNCHRONIZE | MUTEX_MODIFY_STATE});
-        EXPECT_EQ(seam.KernelHandles(), 0);
-    }
-}
 
 DWORD gAskedWait = 0;
 DWORD WINAPI TimesOut(HANDLE, DWORD milliseconds) {
     gAskedWait = milliseconds;
     return WAIT_TIMEOUT;
 }
+DWORD gSlept = 0;
+void WINAPI NoSleep(DWORD milliseconds) { gSlept += milliseconds; }
 
-// No lock, no update: the other-failure code, and the registry as it was.
-TEST_F(MachineLock, CallWithoutTheLockFailsAndChangesNothing) {
+// Where the lock cannot be had the call goes on as if there were no lock,
+// which is what callers were promised; it waits briefly at most, and it asks
+// for the one name only: a second name would be a second lock whose holder
+// takes itself for the only one.
+TEST_F(MachineLock, CallWithoutTheLockGoesOnUnlocked) {
     struct Failure {
         const char* what;
         std::function<void(qxtest::FaultSeam&)> plan;
+        bool held;  // the lock is had in the end
     } failures[] = {
-        {"no mutex under either name", [](qxtest::FaultSeam& s) { s.FailAlways("CreateMutexExA", ERROR_ACCESS_DENIED); }},
-        {"wait fails", [](qxtest::FaultSeam& s) { s.FailAlways("WaitForSingleObject", ERROR_INVALID_HANDLE); }},
-        {"wait runs out", [](qxtest::FaultSeam& s) { s.Replace("WaitForSingleObject", reinterpret_cast<void*>(&TimesOut)); }},
+        {"name refused once", [](qxtest::FaultSeam&) { NameLog::Refuse(1, ERROR_ACCESS_DENIED); }, true},
+        {"name refused", [](qxtest::FaultSeam&) { NameLog::Refuse(-1, ERROR_ACCESS_DENIED); }, false},
+        {"name held by another kind of object", [](qxtest::FaultSeam&) { NameLog::Refuse(-1, ERROR_INVALID_HANDLE); },
+         false},
+        {"no mutex to be had", [](qxtest::FaultSeam&) { NameLog::Refuse(-1, ERROR_NOT_ENOUGH_MEMORY); }, false},
+        {"wait fails", [](qxtest::FaultSeam& s) { s.FailAlways("WaitForSingleObject", ERROR_INVALID_HANDLE); }, false},
+        {"holder keeps it", [](qxtest::FaultSeam& s) { s.Replace("WaitForSingleObject", reinterpret_cast<void*>(&TimesOut)); },
+         false},
     };
-    ASSERT_EQ(QXRegisterServer(self_, id_, "Kept", qxtest::kEffectCategory, nullptr, nullptr), QXINTRFC_OK);
     for (const Failure& failure : failures) {
         SCOPED_TRACE(failure.what);
-        std::vector<Call> calls = Calls();
-        calls.push_back({"removal", "", [this] { return QXUnregisterServer(id_, qxtest::kEffectCategory, nullptr, nullptr); }});
-        for (const Call& call : calls) {
-            SCOPED_TRACE(call.what);
+        const GUID id = NewGuid();
+        const std::string component = qxtest::ComponentKey(GuidText(id));
+        struct Step {
+            const char* what;
+            const char* lock;
+            std::function<QXINTRFCRESULT()> run;
+            std::function<bool()> done;
+        } steps[] = {
+            {"counted registration", "Global\\Lorvane.ComponentRegistration",
+             [&] { return QXRegisterServerEx(self_, id, "Unlocked", qxtest::kEffectCategory, nullptr, nullptr, 1); },
+             [&] { return qxtest::ReadDword(HKEY_LOCAL_MACHINE, component, "RefCount") == 1u; }},
+            {"new identifier", "Global\\Lorvane.ObjectIdentifiers",
+             [&] {
+                 GUID object = GUID_NULL;
+                 return QXGenerateObjectID(id, "Unlocked", &object, FALSE);
+             },
+             [&] { return static_cast<bool>(qxtest::ReadRaw(HKEY_LOCAL_MACHINE, component + "\\Object ID Map", "Unlocked")); }},
+            {"removal", "Global\\Lorvane.ComponentRegistration",
+             [&] { return QXUnregisterServer(id, qxtest::kEffectCategory, nullptr, nullptr); },
+             [&] { return !KeyExists(HKEY_LOCAL_MACHINE, component); }},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
             qxtest::FaultSeam seam;
+            NameLog::names.clear();
+            NameLog::rights.clear();
+            NameLog::Refuse(0, ERROR_SUCCESS);
+            NameLog::original = seam.Replace("CreateMutexExA", reinterpret_cast<void*>(&NameLog::Create));
+            if (seam.Hooks("Sleep")) seam.Replace("Sleep", reinterpret_cast<void*>(&NoSleep));
             failure.plan(seam);
             gAskedWait = 0;
-            EXPECT_EQ(call.run(), QXINTRFC_REGISTRY_ERROR);
-            EXPECT_EQ(seam.Calls("RegOpenKeyExA") + seam.Calls("RegCreateKeyExA"), 0) << "the registry is not touched";
+            gSlept = 0;
+            EXPECT_EQ(step.run(), QXINTRFC_OK);
+            EXPECT_TRUE(step.done()) << "the call did its work";
+            ASSERT_FALSE(NameLog::names.empty());
+            for (const std::string& name : NameLog::names) EXPECT_EQ(name, step.lock);
+            for (DWORD asked : NameLog::rights) EXPECT_EQ(asked, static_cast<DWORD>(SYNCHRONIZE | MUTEX_MODIFY_STATE));
+            EXPECT_EQ(seam.Calls("ReleaseMutex"), failure.held ? 1 : 0);
+            EXPECT_LE(gAskedWait, kShortWaitMilliseconds) << "a holder is waited for briefly";
+            EXPECT_LE(gSlept, kShortWaitMilliseconds) << "a name in another's hands is asked for again briefly";
             EXPECT_EQ(seam.KernelHandles(), 0);
-            if (gAskedWait) {
-                EXPECT_NE(gAskedWait, INFINITE) << "the wait is bounded";
-            }
         }
     }
-    EXPECT_EQ(qxtest::ReadString(HKEY_LOCAL_MACHINE, Component(), nullptr), "Kept");
-    EXPECT_FALSE(qxtest::ReadRaw(HKEY_LOCAL_MACHINE, Component(), "RefCount"));
-    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, qxtest::CategoryEntry(qxtest::kEffectCategory, GuidText(id_))));
-    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, Component() + "\\Object ID Map"));
+}
+
+// Calls that only read, or write without reading first, take no lock: a
+// plain registration (so the library's own) and an identifier the machine's
+// map holds.
+TEST_F(MachineLock, CallsThatNeedNoLockTakeNone) {
+    const GUID known = NewGuid();
+    qxtest::WriteRaw(HKEY_LOCAL_MACHINE, Component() + "\\Object ID Map", "Known", REG_BINARY, &known, sizeof known);
+    qxtest::WriteRaw(HKEY_CURRENT_USER, Component() + "\\Object ID Map", "Same", REG_BINARY, &known, sizeof known);
+    qxtest::WriteRaw(HKEY_LOCAL_MACHINE, Component() + "\\Object ID Map", "Same", REG_BINARY, &known, sizeof known);
+    struct Case {
+        const char* what;
+        std::function<QXINTRFCRESULT()> run;
+    } cases[] = {
+        {"plain registration", [this] { return QXRegisterServer(self_, id_, "Plain", qxtest::kEffectCategory, nullptr, nullptr); }},
+        {"self-registration", [] { return static_cast<QXINTRFCRESULT>(DllRegisterServer()); }},
+        {"a known identifier",
+         [this, known] {
+             GUID object = GUID_NULL;
+             QXINTRFCRESULT result = QXGenerateObjectID(id_, "Known", &object, FALSE);
+             return IsEqualGUID(object, known) ? result : QXINTRFC_NOT_FOUND;
+         }},
+        {"a known identifier the user's map holds too",
+         [this, known] {
+             GUID object = GUID_NULL;
+             QXINTRFCRESULT result = QXGenerateObjectID(id_, "Same", &object, FALSE);
+             return IsEqualGUID(object, known) ? result : QXINTRFC_NOT_FOUND;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qxtest::FaultSeam seam;
+        EXPECT_EQ(c.run(), QXINTRFC_OK);
+        EXPECT_EQ(seam.Calls("CreateMutexExA"), 0);
+    }
+}
+
+// Binding a function on first use loads its DLL under the loader lock: done
+// while holding the machine-wide lock, it would wait for the loader lock that
+// a thread in its DllMain may hold while it waits for the machine-wide lock.
+TEST_F(MachineLock, FirstUseBindingsComeBeforeTheLock) {
+    ASSERT_EQ(QXRegisterServer(self_, id_, "Bound", qxtest::kEffectCategory, nullptr, nullptr), QXINTRFC_OK);
+    struct Case {
+        const char* what;
+        std::function<QXINTRFCRESULT()> run;
+    } cases[] = {
+        {"new identifier (ole32)",
+         [this] {
+             GUID object = GUID_NULL;
+             return QXGenerateObjectID(id_, "Bound", &object, FALSE);
+         }},
+        {"removal (shlwapi)", [this] { return QXUnregisterServer(id_, qxtest::kEffectCategory, nullptr, nullptr); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qxtest::FaultSeam seam;  // unbinds them: the call binds again
+        EXPECT_EQ(c.run(), QXINTRFC_OK);
+        const std::vector<std::string> log = seam.CallLog();
+        auto first = [&log](const char* function) { return std::find(log.begin(), log.end(), function) - log.begin(); };
+        auto last = [&log](const char* function) { return log.rend() - std::find(log.rbegin(), log.rend(), function) - 1; };
+        ASSERT_GE(last("GetProcAddress"), 0) << "the call binds its function";
+        ASSERT_LT(first("CreateMutexExA"), static_cast<long>(log.size())) << "the call takes the lock";
+        EXPECT_LT(last("GetProcAddress"), first("CreateMutexExA")) << "the last binding comes before the lock";
+        EXPECT_LT(last("LoadLibraryExW"), first("CreateMutexExA")) << "the last load comes before the lock";
+    }
 }
 
 }  // namespace

@@ -90,7 +90,8 @@ const std::vector<DWORD>& InjectedErrors() {
 
 bool NeverFailed(const std::string& function) {
     return function == "RegCloseKey" || function == "CloseHandle" || function == "ReleaseMutex" ||
-           function == "CoTaskMemFree" || function == "RtlFreeUnicodeString" || function == "GetSystemTime";
+           function == "CoTaskMemFree" || function == "RtlFreeUnicodeString" || function == "GetSystemTime" ||
+           function == "Sleep";
 }
 
 void Sweep(const Scenario& scenario, const std::function<void()>& reset) {

@@ -41,10 +41,9 @@ constexpr Outcome kFileRead = {QXINTRFC_NOT_FOUND, QXINTRFC_ACCESS_DENIED, QXINT
 // Reading a registration count: not found is no count; any other failure is the call's.
 constexpr Outcome kCountRead = {QXINTRFC_REGISTRY_ERROR, QXINTRFC_ACCESS_DENIED, QXINTRFC_REGISTRY_ERROR,
                                 QXINTRFC_OK};
-// The machine-wide lock: a global name refused falls back to the session's;
-// a wait that fails is the call's other failure.
+// The machine-wide lock: a call that cannot have it goes on without it.
 const Expectation kLockMade = Every("CreateMutexExA", Always(QXINTRFC_OK));
-const Expectation kLockWait = Every("WaitForSingleObject", Always(QXINTRFC_REGISTRY_ERROR));
+const Expectation kLockWait = Every("WaitForSingleObject", Always(QXINTRFC_OK));
 constexpr Outcome kIniWrite = {QXINTRFC_INI_FILE_ERROR, QXINTRFC_ACCESS_DENIED, QXINTRFC_INI_FILE_ERROR};
 // A read that gets nothing cannot tell why.
 constexpr Outcome kIniRead = Always(QXINTRFC_INI_FILE_ERROR);
@@ -260,9 +259,8 @@ Scenario RegisterServer(FaultSweep& t) {
     };
     // Without the module's path there is nothing to register.
     s.expectations = {Every("GetModuleFileNameA", Always(QXINTRFC_INVALID_ARGUMENT)),
-                      Every("RtlStringFromGUID", kNoClassText), kLockMade, kLockWait, Every(kRegistry, kWrite)};
-    s.calls = {"GetModuleFileNameA", "RtlStringFromGUID", "CreateMutexExA", "WaitForSingleObject", "RegCreateKeyExA",
-               "RegSetValueExA"};
+                      Every("RtlStringFromGUID", kNoClassText), Every(kRegistry, kWrite)};
+    s.calls = {"GetModuleFileNameA", "RtlStringFromGUID", "RegCreateKeyExA", "RegSetValueExA"};
     return s;
 }
 
@@ -321,9 +319,10 @@ Scenario UnregisterServerCounted(FaultSweep& t) {
         EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, t.Entry()));
     };
     // A count that cannot be read fails the removal and changes nothing.
+    // Pruning's function is bound before the lock; lowering a count does not use it.
     s.expectations = {Every("RtlStringFromGUID", kNoClassText), kLockMade, kLockWait,
                       Nth("RegOpenKeyExA", 1, kCountRead), Nth("RegQueryValueExA", 1, kCountRead),
-                      Every(kRegistry, kWrite)};
+                      BindingLoad(kOk), BindingPin(kOk), BindingLookup(kOk), Every(kRegistry, kWrite)};
     return s;
 }
 
@@ -525,10 +524,11 @@ Scenario GenerateObjectId(FaultSweep& t) {
         return !IsEqualGUID(id, GUID_NULL) && stored ? 0 : -1;
     };
     s.check = [&t] { EXPECT_FALSE(IsEqualGUID(t.MapEntry(HKEY_LOCAL_MACHINE, "Preset"), GUID_NULL)); };
+    // ole32 is bound before the lock; a binding refused there is tried again
+    // by the call itself.
     s.expectations = {Every("RtlStringFromGUID", kNoClassText), kLockMade, kLockWait,
-                      Every("CoCreateGuid", Always(QXINTRFC_REGISTRY_ERROR)),
-                      BindingLoad(Always(QXINTRFC_REGISTRY_ERROR)), BindingPin(Always(QXINTRFC_REGISTRY_ERROR)),
-                      BindingLookup(Always(QXINTRFC_REGISTRY_ERROR)), Every(kRegistry, kOk)};
+                      Every("CoCreateGuid", Always(QXINTRFC_REGISTRY_ERROR)), BindingLoad(kOk), BindingPin(kOk),
+                      BindingLookup(kOk), Every(kRegistry, kOk)};
     s.calls = {"CreateMutexExA", "WaitForSingleObject"};
     return s;
 }
@@ -559,9 +559,10 @@ Scenario GenerateObjectIdMove(FaultSweep& t) {
         EXPECT_EQ(ReadString(HKEY_CURRENT_USER, to + "\\Deep", "pan"), "user's");
         EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, t.ObjectPath(t.otherObject_)));
     };
-    // Only the class text is reported; a failed move or promotion is not.
+    // Only the class text is reported; a failed move or promotion is not,
+    // nor a failed binding of ole32 before the lock, which a move does not use.
     s.expectations = {Nth("RtlStringFromGUID", 1, kNoClassText), From("RtlStringFromGUID", 2, kOk), kLockMade,
-                      kLockWait, Every(kRegistry, kOk)};
+                      kLockWait, BindingLoad(kOk), BindingPin(kOk), BindingLookup(kOk), Every(kRegistry, kOk)};
     s.calls = {"RegCreateKeyExA", "RegEnumKeyExW", "RegEnumValueW", "RegDeleteValueA", "RegDeleteKeyA"};
     return s;
 }
@@ -694,7 +695,7 @@ Scenario RegisterSelf(FaultSweep&) {
     s.run = [] { return static_cast<int>(DllRegisterServer()); };
     s.check = [] { EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, kModuleKey, nullptr), "Ambrel Effect Manager"); };
     s.expectations = {Every("GetModuleFileNameA", Always(QXINTRFC_INVALID_ARGUMENT)),
-                      Every("RtlStringFromGUID", kNoClassText), kLockMade, kLockWait, Every(kRegistry, kWrite)};
+                      Every("RtlStringFromGUID", kNoClassText), Every(kRegistry, kWrite)};
     return s;
 }
 

@@ -75,14 +75,25 @@ extern "C" QXINTRFCRESULT WINAPI QXGenerateObjectID(REFCLSID classId, const char
     if (result != QXINTRFC_OK) return result;
     if (!objectId) return kObjectIdResults(ERROR_INVALID_PARAMETER);
     KeyPath map = ObjectMapPath(component);
-    // Two processes asking for the same new name must get the same identifier,
-    // and a move must not interleave with another.
-    MachineLock lock(kObjectIdentifierLockName);
-    if (!lock.held()) return QXINTRFC_REGISTRY_ERROR;
 
     GUID machineId, userId;
-    const LONG machine = ReadMapEntry(HKEY_LOCAL_MACHINE, map.c_str(), objectName, machineId);
-    const LONG user = ReadMapEntry(HKEY_CURRENT_USER, map.c_str(), objectName, userId);
+    LONG machine, user;
+    auto readMaps = [&] {
+        machine = ReadMapEntry(HKEY_LOCAL_MACHINE, map.c_str(), objectName, machineId);
+        user = ReadMapEntry(HKEY_CURRENT_USER, map.c_str(), objectName, userId);
+    };
+    readMaps();
+    // The machine's identifier, with no other one for the user, is only read.
+    if (machine == ERROR_SUCCESS && !newIdentifier && (user != ERROR_SUCCESS || IsEqualGUID(machineId, userId))) {
+        *objectId = machineId;
+        return QXINTRFC_OK;
+    }
+    // Two processes asking for the same new name must get the same identifier,
+    // and a move must not interleave with another: the maps are read again
+    // under the lock.
+    lazy::BindCoCreateGuid();
+    MachineLock lock(kObjectIdentifierLockName);
+    readMaps();
 
     GUID id = GUID_NULL;
     if (machine == ERROR_SUCCESS) {

@@ -223,7 +223,6 @@ TEST_F(ObjectIdentifiers, FailedGenerationLeavesTheCallersIdentifierAlone) {
     } cases[] = {
         {"no class text", "New", FALSE, "RtlStringFromGUID", static_cast<DWORD>(E_OUTOFMEMORY),
          QXINTRFC_CLSID_TO_TEXT_FAILED},
-        {"no lock", "New", FALSE, "WaitForSingleObject", ERROR_INVALID_HANDLE, QXINTRFC_REGISTRY_ERROR},
         {"no new GUID", "New", FALSE, "CoCreateGuid", static_cast<DWORD>(E_FAIL), QXINTRFC_REGISTRY_ERROR},
         {"no new GUID for a name that has one", "Existing", TRUE, "CoCreateGuid", static_cast<DWORD>(E_FAIL),
          QXINTRFC_REGISTRY_ERROR},

@@ -265,14 +265,21 @@ TEST_F(SettingsFaults, UnreadableMachineEntryIsNeverOverwritten) {
     WriteEntry(HKEY_CURRENT_USER, "Shared", userId);
     WriteEntry(HKEY_LOCAL_MACHINE, "Machine only", machineId);
     GUID id = GUID_NULL;
+    // The machine's entry is refused at both of the call's reads of it (the
+    // look before the lock and the one under it); the user's map is read after
+    // each.
+    auto refuseMachineReads = [](FaultSeam& seam) {
+        seam.FailNth("RegQueryValueExA", 1, ERROR_ACCESS_DENIED);
+        seam.FailNth("RegQueryValueExA", 3, ERROR_ACCESS_DENIED);
+    };
     {
         FaultSeam seam;
-        seam.FailNth("RegQueryValueExA", 1, ERROR_ACCESS_DENIED);
+        refuseMachineReads(seam);
         ASSERT_EQ(QXGenerateObjectID(component_, "Shared", &id, FALSE), QXINTRFC_OK);
         EXPECT_TRUE(IsEqualGUID(id, userId)) << "the user keeps the identifier the user's map holds";
         EXPECT_TRUE(IsEqualGUID(EntryOf(HKEY_CURRENT_USER, "Shared"), userId));
 
-        seam.FailNth("RegQueryValueExA", 1, ERROR_ACCESS_DENIED);
+        refuseMachineReads(seam);
         ASSERT_EQ(QXGenerateObjectID(component_, "Machine only", &id, FALSE), QXINTRFC_OK);
         EXPECT_TRUE(IsEqualGUID(EntryOf(HKEY_CURRENT_USER, "Machine only"), id)) << "a new one goes to the user";
         EXPECT_FALSE(IsEqualGUID(id, machineId));

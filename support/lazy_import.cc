@@ -127,5 +127,9 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     return function ? function(owner, text, caption, type) : 0;
 }
 
+void BindCoCreateGuid() { BoundAddress(gImports[kCoCreateGuid]); }
+
+void BindSHDeleteEmptyKeyA() { BoundAddress(gImports[kSHDeleteEmptyKeyA]); }
+
 }  // namespace lazy
 }  // namespace qx

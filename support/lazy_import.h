@@ -37,5 +37,12 @@ DWORD SHDeleteEmptyKeyA(HKEY key, LPCSTR subkey);
 // MessageBoxA: 0, with the last error, when user32 cannot be bound.
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
+// Binds the function now, without calling it: for a caller about to take a
+// lock. A first binding loads a DLL, which waits for the loader lock; under
+// our lock, that wait could meet a thread in a DllMain that waits for ours.
+// Binding that fails is left for the call itself to report.
+void BindCoCreateGuid();
+void BindSHDeleteEmptyKeyA();
+
 }  // namespace lazy
 }  // namespace qx

@@ -363,6 +363,12 @@ DWORD WINAPI WaitForMultipleObjectsHook(DWORD count, const HANDLE* handles, BOOL
     return call.target<decltype(&WaitForMultipleObjects)>()(count, handles, all, milliseconds);
 }
 
+// Cannot fail; counted and replaceable only.
+void WINAPI SleepHook(DWORD milliseconds) {
+    Call call(&SleepHook);
+    call.target<decltype(&Sleep)>()(milliseconds);
+}
+
 BOOL WINAPI ReleaseMutexHook(HANDLE mutex) {
     Call call(&ReleaseMutexHook);
     if (call.fails()) return Failure<BOOL>(call.error(), FALSE);
@@ -574,6 +580,7 @@ std::vector<Slot>& Slots() {
         Bind<decltype(&WaitForMultipleObjects)>("KERNEL32.dll", "WaitForMultipleObjects",
                                                 &WaitForMultipleObjectsHook),
         Bind<decltype(&ReleaseMutex)>("KERNEL32.dll", "ReleaseMutex", &ReleaseMutexHook),
+        Bind<decltype(&Sleep)>("KERNEL32.dll", "Sleep", &SleepHook, false),
         Bind<decltype(&DuplicateHandle)>("KERNEL32.dll", "DuplicateHandle", &DuplicateHandleHook),
         Bind<decltype(&CloseHandle)>("KERNEL32.dll", "CloseHandle", &CloseHandleHook),
         Bind<decltype(&QueryPerformanceCounter)>("KERNEL32.dll", "QueryPerformanceCounter",
