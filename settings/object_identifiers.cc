@@ -1,5 +1,6 @@
 // Object identifiers by name, kept in each component's object map for the
 // machine and for the user, with the machine's map as the one that wins.
+#include "common/caller_buffer.h"
 #include "common/unique_handle.h"
 #include "registry/machine_lock.h"
 #include "registry/registry_workers.h"
@@ -7,6 +8,9 @@
 #include "settings/settings_paths.h"
 #include "settings/settings_results.h"
 #include "support/lazy_import.h"
+
+#include <optional>
+#include <string>
 
 using namespace qx;
 
@@ -129,10 +133,18 @@ extern "C" QXINTRFCRESULT WINAPI QXGetObjectKey(REFCLSID classId, REFGUID object
     if (result != QXINTRFC_OK) return result;
     KeyPath map = ObjectMapPath(component);
 
+    // A REG_BINARY entry in either map is the answer; 16 bytes of another
+    // type (a peer may store them so) only where neither map holds one.
+    std::optional<std::string> machineOther, userOther;
     result = kObjectKeyResults(FindObjectName(HKEY_LOCAL_MACHINE, map.c_str(), buffer, capacity, needed,
-                                              &objectId, sizeof objectId));
+                                              &objectId, sizeof objectId, &machineOther));
     // Found, too small or denied is the answer; anything else asks the user's map.
     if (result != QXINTRFC_REGISTRY_ERROR) return result;
-    return kObjectKeyResults(FindObjectName(HKEY_CURRENT_USER, map.c_str(), buffer, capacity, needed,
-                                            &objectId, sizeof objectId));
+    result = kObjectKeyResults(FindObjectName(HKEY_CURRENT_USER, map.c_str(), buffer, capacity, needed,
+                                              &objectId, sizeof objectId, &userOther));
+    if (result != QXINTRFC_REGISTRY_ERROR) return result;
+    const std::optional<std::string>& other = machineOther ? machineOther : userOther;
+    if (!other) return result;
+    return kObjectKeyResults(
+        DeliverTextBytes(other->c_str(), static_cast<DWORD>(other->size() + 1), buffer, capacity, needed));
 }

@@ -302,6 +302,46 @@ TEST_F(ObjectKeys, TooSmallForMachineNameDoesNotAskUserMap) {
     EXPECT_EQ(needed, 13u);
 }
 
+// The same sixteen bytes as REG_SZ (a peer's way, enumerated first here) and
+// as REG_BINARY: the binary entry is the match, in either map; text is taken
+// only where no map holds a binary one.
+TEST_F(ObjectKeys, BinaryEntryIsTheMatchAheadOfSixteenBytesOfText) {
+    struct Case {
+        const char* what;
+        HKEY textRoot;
+        HKEY binaryRoot;  // null: none
+        const char* expected;
+    } cases[] = {
+        {"both in the machine's map", HKEY_LOCAL_MACHINE, HKEY_LOCAL_MACHINE, "b binary"},
+        {"text on the machine, binary for the user", HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER, "b binary"},
+        {"text for the user only", HKEY_CURRENT_USER, nullptr, "a text"},
+    };
+    const GUID id = NewGuid();
+    // The 8-bit write counts a terminator the caller "forgot" when the byte
+    // after the data is zero, so the byte after is not.
+    unsigned char bytes[sizeof id + 1];
+    memcpy(bytes, &id, sizeof id);
+    bytes[sizeof id] = '!';
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const GUID component = NewGuid();
+        const std::string map = qxtest::ComponentKey(GuidText(component)) + "\\Object ID Map";
+        WriteRaw(c.textRoot, map, "a text", REG_SZ, bytes, sizeof id);
+        if (c.binaryRoot) WriteRaw(c.binaryRoot, map, "b binary", REG_BINARY, &id, sizeof id);
+        if (c.binaryRoot == c.textRoot) {
+            qx::UniqueHKey key;
+            ASSERT_EQ(RegOpenKeyExA(c.textRoot, map.c_str(), 0, KEY_READ, key.put()), ERROR_SUCCESS);
+            char first[16] = {};
+            DWORD length = sizeof first;
+            ASSERT_EQ(RegEnumValueA(key.get(), 0, first, &length, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+            ASSERT_STREQ(first, "a text") << "the text entry comes first in the enumeration";
+        }
+        char name[32] = {};
+        ASSERT_EQ(QXGetObjectKey(component, id, name, sizeof name, nullptr), QXINTRFC_OK);
+        EXPECT_STREQ(name, c.expected);
+    }
+}
+
 // Values that are not the identifier (other sizes, other bytes, a longer
 // value starting with its bytes) come first and are passed over; the search
 // goes on to the map's end.

@@ -11,7 +11,8 @@
 namespace qx {
 
 LONG FindObjectName(HKEY root, const char* mapPath, char* buffer, DWORD capacity, DWORD* needed, const void* data,
-                    DWORD dataSize) {
+                    DWORD dataSize, std::optional<std::string>* otherType) {
+    if (otherType) otherType->reset();
     UniqueHKey map;
     LONG rc = RegOpenKeyExA(root, mapPath, 0, KEY_READ, map.put());
     if (rc != ERROR_SUCCESS) return rc;
@@ -27,13 +28,18 @@ LONG FindObjectName(HKEY root, const char* mapPath, char* buffer, DWORD capacity
         // Both sizes are in/out: reset them, or a short value hides longer ones after it.
         DWORD nameLength = static_cast<DWORD>(name.size());
         DWORD byteCount = static_cast<DWORD>(bytes.size());
-        if (RegEnumValueA(map.get(), index, name.data(), &nameLength, nullptr, nullptr, bytes.data(), &byteCount) !=
+        DWORD type = REG_NONE;
+        if (RegEnumValueA(map.get(), index, name.data(), &nameLength, nullptr, &type, bytes.data(), &byteCount) !=
             ERROR_SUCCESS)
             break;
         if (byteCount != dataSize || std::memcmp(bytes.data(), data, dataSize) != 0) continue;
 
         nameLength = std::min<DWORD>(nameLength, longestName);
         name[nameLength] = '\0';
+        if (type != REG_BINARY) {
+            if (otherType && !*otherType) otherType->emplace(name.data(), nameLength);
+            continue;
+        }
         const DWORD sizeWithTerminator = nameLength + 1;
         return DeliverTextBytes(name.data(), sizeWithTerminator, buffer, capacity, needed);
     }
