@@ -1,7 +1,8 @@
-// The second process of the two-process tests. It joins the parent's registry
-// sandbox and, in step with the parent, makes the same calls on the same
-// component, or runs one removal that stops between its two deletions and
-// waits there to be killed.
+// The second process of the multi-process tests. It joins the parent's
+// registry sandbox and, in step with the parent, makes the same calls on the
+// same component, or runs one removal that stops between its two deletions and
+// waits there to be killed; or it stands in the way of the machine-wide locks
+// as any process of the machine can.
 //
 // usage: rival_process MACHINE USER TAG MODE CLASSID ROUNDS [CATEGORY]
 //   MACHINE, USER  the parent's sandbox keys below HKEY_CURRENT_USER
@@ -12,6 +13,12 @@
 //                      identifiers go to the machine's "Rival Results" key,
 //                      value "<round>", once all rounds are done
 //            stop:     one removal from CATEGORY, stopped between its deletions
+//            squat:    events under both locks' names, global and the session's
+//            hold:     both locks taken by their global names and kept
+//            toggle:   both global names made and closed again and again, as
+//                      mutexes that refuse everyone
+//            The last three set "<TAG>.ready" once in place, then go on until
+//            killed; they read neither the sandbox, CLASSID nor ROUNDS.
 // Exit code: a RivalExit.
 #include "QXServices.h"
 #include "reliability/round_barrier.h"
@@ -38,6 +45,7 @@ enum RivalExit {
     kCallFailed = 5,
     kNeverStopped = 6,
     kNeverKilled = 7,
+    kNotInPlace = 8,
 };
 
 // --- stop: the removal halts once one of its two keys is gone and the other is not
@@ -102,6 +110,55 @@ int StopRemoval(const CLSID& id, const std::string& tag, const std::string& cate
     return kNeverStopped;
 }
 
+// --- standing in the way of the locks
+
+// The library's lock names, spelled out here: a squatter knows them too.
+const char* const kLockNames[] = {"Lorvane.ComponentRegistration", "Lorvane.ObjectIdentifiers"};
+
+bool SetReady(const std::string& tag) {
+    qx::UniqueKernelHandle ready(OpenEventA(EVENT_MODIFY_STATE, FALSE, (tag + ".ready").c_str()));
+    return ready && SetEvent(ready.get());
+}
+
+int StandInTheWay(const std::string& mode, const std::string& tag) {
+    std::vector<qx::UniqueKernelHandle> kept;
+    if (mode == "squat") {
+        for (const char* name : kLockNames)
+            for (const std::string& full : {std::string("Global\\") + name, std::string(name)}) {
+                kept.emplace_back(CreateEventA(nullptr, TRUE, FALSE, full.c_str()));
+                if (!kept.back() || GetLastError() == ERROR_ALREADY_EXISTS) return kNotInPlace;
+            }
+    } else if (mode == "hold") {
+        for (const char* name : kLockNames) {
+            kept.emplace_back(CreateMutexA(nullptr, FALSE, (std::string("Global\\") + name).c_str()));
+            if (!kept.back() || WaitForSingleObject(kept.back().get(), 30000) != WAIT_OBJECT_0) return kNotInPlace;
+        }
+    } else if (mode == "toggle") {
+        // An empty DACL: no access for anyone, the creator included.
+        SECURITY_DESCRIPTOR nobody;
+        InitializeSecurityDescriptor(&nobody, SECURITY_DESCRIPTOR_REVISION);
+        ACL empty;
+        InitializeAcl(&empty, sizeof empty, ACL_REVISION);
+        SetSecurityDescriptorDacl(&nobody, TRUE, &empty, FALSE);
+        SECURITY_ATTRIBUTES attributes = {sizeof attributes, &nobody, FALSE};
+        // Each name taken about half the time, in turns of a millisecond.
+        for (bool first = true;; first = false) {
+            std::vector<qx::UniqueKernelHandle> made;
+            for (const char* name : kLockNames)
+                made.emplace_back(CreateMutexA(&attributes, FALSE, (std::string("Global\\") + name).c_str()));
+            Sleep(1);
+            made.clear();
+            if (first && !SetReady(tag)) return kUsage;
+            Sleep(1);
+        }
+    } else {
+        return kUsage;
+    }
+    if (!SetReady(tag)) return kUsage;
+    Sleep(INFINITE);
+    return kNeverKilled;
+}
+
 // --- the racing modes
 
 int Race(const std::string& mode, const CLSID& id, const std::string& tag, int rounds) {
@@ -135,6 +192,7 @@ int Race(const std::string& mode, const CLSID& id, const std::string& tag, int r
 int main(int argc, char** argv) {
     if (argc < 7) return kUsage;
     const std::string tag = argv[3], mode = argv[4];
+    if (mode == "squat" || mode == "hold" || mode == "toggle") return StandInTheWay(mode, tag);
     std::wstring idText(argv[5], argv[5] + std::strlen(argv[5]));
     CLSID id;
     if (FAILED(CLSIDFromString(idText.c_str(), &id))) return kUsage;
