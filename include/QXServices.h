@@ -191,7 +191,7 @@ QXAPI QXINTRFCRESULT WINAPI QXCopyRegistryKey(HKEY sourceRoot, HKEY destinationR
 /* Component registration */
 /**
  * @brief Records a component: the same as QXRegisterServerEx() with
- *        @c counted 0 (a plain registration).
+ *        @c counted 0 (a plain registration, which takes no lock).
  */
 QXAPI QXINTRFCRESULT WINAPI QXRegisterServer(HMODULE module, REFCLSID classId, const char* friendlyName, const char* category, const char* reserved1, const char* reserved2);
 /**
@@ -203,8 +203,16 @@ QXAPI QXINTRFCRESULT WINAPI QXRegisterServer(HMODULE module, REFCLSID classId, c
  * registration its bare file name, which loaders look for in the host
  * executable's folder); with a category, the category entry (its default value
  * the friendly name); for a counted registration, "RefCount" one higher (a
- * missing count counts as 0). A repeated registration overwrites. A failed
- * write ends the call and leaves the earlier writes in place.
+ * missing count counts as 0, and so does one of another type or size, or a
+ * stored 0). A repeated registration overwrites. A failed write ends the call
+ * and leaves the earlier writes in place.
+ *
+ * A counted registration reads the count before it writes: it holds a
+ * machine-wide lock meanwhile, so that the counted registrations and removals
+ * of other processes do not fall in between. A plain registration reads
+ * nothing and takes no lock. Where another process keeps the lock from the
+ * call (a squatted name, or a holder that does not let go within about a
+ * second), the call goes on without it, as it would with no lock at all.
  *
  * @param module       the module serving the component; required.
  * @param classId      the component's class identifier.
@@ -216,21 +224,34 @@ QXAPI QXINTRFCRESULT WINAPI QXRegisterServer(HMODULE module, REFCLSID classId, c
  * @param counted      non-zero: a counted registration, removed only by as
  *                     many QXUnregisterServer() calls.
  * @return ::QXINTRFC_OK; ::QXINTRFC_INVALID_ARGUMENT for a null @p module, a
- *         handle that is no module, or an empty @p category (nothing written);
+ *         handle that is no module or a module path of 260 characters or
+ *         more, or an empty @p category (nothing written);
  *         ::QXINTRFC_CLSID_TO_TEXT_FAILED; ::QXINTRFC_ACCESS_DENIED or
- *         ::QXINTRFC_REGISTRY_ERROR from a write, the latter also for a
- *         category name too long for a key path.
+ *         ::QXINTRFC_REGISTRY_ERROR from a write. Also
+ *         ::QXINTRFC_REGISTRY_ERROR for a category name too long for a key
+ *         path, and, before anything is written, for a count that exists but
+ *         cannot be read or is already the largest 32-bit number;
+ *         ::QXINTRFC_ACCESS_DENIED, before anything is written, for a count
+ *         whose read is refused.
  */
 QXAPI QXINTRFCRESULT WINAPI QXRegisterServerEx(HMODULE module, REFCLSID classId, const char* friendlyName, const char* category, const char* reserved1, const char* reserved2, LONG counted);
 /**
  * @brief Removes a component's registration, or one count of a counted one.
  *
- * With a "RefCount" above one, only the count is lowered. Otherwise the
- * category entry is deleted (with @p category given), then the keys left
- * empty (`Category\<name>`, `Category`), then the component key with
- * everything below it (friendly name, "File", property values, object
- * settings under HKEY_LOCAL_MACHINE), then the registry's root keys if empty.
- * Per-user settings under HKEY_CURRENT_USER are not touched.
+ * With a "RefCount" above one, only the count is lowered. Otherwise (no
+ * count, one of another type or size, or a count of one or a stored 0) the
+ * record is removed: with @p category given, the category entry is checked
+ * first, and the call ends if it is not there; then the component key is
+ * deleted with everything below it (friendly name, "File", property values,
+ * object settings under HKEY_LOCAL_MACHINE); then the category entry; then
+ * the keys left empty (`Category\<name>`, `Category`) and the registry's
+ * root keys if empty. A removal cut short (a process killed half-way) is
+ * completed by running it again. Per-user settings under HKEY_CURRENT_USER
+ * are not touched.
+ *
+ * The count is read before it is written: the call holds the same
+ * machine-wide lock as a counted registration, and goes on without it where
+ * another process keeps it from the call (see QXRegisterServerEx()).
  *
  * @param category the category to take the component out of; null for none,
  *                 never empty.
@@ -238,10 +259,14 @@ QXAPI QXINTRFCRESULT WINAPI QXRegisterServerEx(HMODULE module, REFCLSID classId,
  * @param classId the component's class identifier.
  * @return ::QXINTRFC_OK, also when the component key does not exist;
  *         ::QXINTRFC_INVALID_ARGUMENT for an empty @p category;
- *         ::QXINTRFC_CLSID_TO_TEXT_FAILED; ::QXINTRFC_ACCESS_DENIED;
- *         ::QXINTRFC_REGISTRY_ERROR when the count cannot be written or the
- *         category entry cannot be deleted (a missing one included; the
- *         component key then stays).
+ *         ::QXINTRFC_CLSID_TO_TEXT_FAILED; ::QXINTRFC_ACCESS_DENIED when a
+ *         read, write or deletion of the count, the category entry or the
+ *         component key is refused; ::QXINTRFC_REGISTRY_ERROR for a category
+ *         name too long for a key path, a count that exists but cannot be
+ *         read (nothing changed), a count that cannot be written, a category
+ *         entry that is not there (nothing changed) or cannot be deleted, and
+ *         a component key that cannot be deleted for another reason than its
+ *         absence.
  */
 QXAPI QXINTRFCRESULT WINAPI QXUnregisterServer(REFCLSID classId, const char* category, const char* reserved1, const char* reserved2);
 
@@ -411,9 +436,16 @@ QXAPI QXINTRFCRESULT WINAPI QXQueryRegistrySubKeyNameForObjectSettings(REFCLSID 
  * move to it; an identifier only the user holds is promoted to the machine's
  * map. A name found nowhere, or any name with @p newIdentifier, gets a fresh
  * identifier, written to the machine's map or, when that is refused, to the
- * user's. The lookup and any move or creation hold a machine-wide lock, so
- * two processes asking for one new name get the same identifier. A map entry
- * of any type holding exactly 16 bytes is taken as the identifier.
+ * user's. A map entry of any type holding exactly 16 bytes is taken as the
+ * identifier; an entry that exists but cannot be read is never overwritten.
+ *
+ * An identifier the machine's map holds (and the user's holds no other one
+ * for) is only read, and no lock is taken. A creation, promotion or move
+ * holds a machine-wide lock and reads both maps again under it, so two
+ * processes asking for one new name get the same identifier. Where another
+ * process keeps the lock from the call (a squatted name, or a holder that
+ * does not let go within about a second), the call goes on without it, as it
+ * would with no lock at all.
  *
  * @param objectName the object's name (letter case is not significant).
  * @param objectId   receives the identifier, written only when the result
@@ -423,24 +455,31 @@ QXAPI QXINTRFCRESULT WINAPI QXQueryRegistrySubKeyNameForObjectSettings(REFCLSID 
  *                   settings kept under the old one stay where they are.
  * @param classId the component's class identifier.
  * @return ::QXINTRFC_OK (a failed promotion or move is not reported);
- *         ::QXINTRFC_CLSID_TO_TEXT_FAILED; ::QXINTRFC_ACCESS_DENIED or
- *         ::QXINTRFC_REGISTRY_ERROR when a fresh identifier cannot be made or
- *         written to either map, the latter also for a null @p objectId and
- *         when the machine-wide lock cannot be had.
+ *         ::QXINTRFC_CLSID_TO_TEXT_FAILED; ::QXINTRFC_REGISTRY_ERROR for a
+ *         null @p objectId and when a fresh identifier cannot be made;
+ *         ::QXINTRFC_ACCESS_DENIED or ::QXINTRFC_REGISTRY_ERROR when a fresh
+ *         identifier cannot be written to either map (a map whose entry
+ *         cannot be read is not written: that read's failure is the result).
  */
 QXAPI QXINTRFCRESULT WINAPI QXGenerateObjectID(REFCLSID classId, const char* objectName, GUID* objectId, BOOL newIdentifier);
 /**
  * @brief The name of an object, found by its identifier in the machine's
  *        object map, then in the user's.
+ *
+ * The match is a REG_BINARY entry of the identifier's 16 bytes. Only where
+ * neither map holds one, an entry of another type holding those 16 bytes (as
+ * QXGenerateObjectID() takes them) is the answer, the machine's first.
  * @param buffer   receives the name; null asks for the size.
  * @param capacity the buffer's size in bytes.
  * @param needed   receives the name length plus one when @p buffer is null
  *                 or too small; left as it was on delivery.
  * @param classId the component's class identifier.
  * @param objectId the object identifier to look up.
- * @return ::QXINTRFC_OK; ::QXINTRFC_BUFFER_TOO_SMALL (from the machine's map
- *         at once); ::QXINTRFC_ACCESS_DENIED; ::QXINTRFC_REGISTRY_ERROR when
- *         neither map holds the identifier; ::QXINTRFC_CLSID_TO_TEXT_FAILED.
+ * @return ::QXINTRFC_OK; ::QXINTRFC_BUFFER_TOO_SMALL (for a REG_BINARY
+ *         match in the machine's map at once, without searching the user's);
+ *         ::QXINTRFC_ACCESS_DENIED when a map's search is refused, the
+ *         machine's at once; ::QXINTRFC_REGISTRY_ERROR when neither map
+ *         holds the identifier; ::QXINTRFC_CLSID_TO_TEXT_FAILED.
  */
 QXAPI QXINTRFCRESULT WINAPI QXGetObjectKey(REFCLSID classId, REFGUID objectId, char* buffer, DWORD capacity, DWORD* needed);
 
