@@ -137,7 +137,10 @@ QXAPI QXINTRFCRESULT WINAPI QXQueryRegistrySubKeyNameForComponent(REFCLSID class
 QXAPI QXINTRFCRESULT WINAPI QXGetRegistryStringValueData(HKEY root, const char* subkey, const char* valueName, char* buffer, DWORD capacity, DWORD* needed);
 /**
  * @brief Writes @p text with its terminator as a REG_SZ value, creating the
- *        key and any missing key on its path.
+ *        key and any missing key on its path. The path is taken as the
+ *        platform resolves it, a symbolic link on it included, as it is by
+ *        QXAddRegistryKey() and QXDeleteRegistryValueName(); the tree
+ *        functions and the library's own writes refuse links.
  * @param valueName the value; null for the key's default value.
  * @param root an open key, normally HKEY_LOCAL_MACHINE or HKEY_CURRENT_USER.
  * @param subkey the key's path below @p root.
@@ -165,26 +168,46 @@ QXAPI QXINTRFCRESULT WINAPI QXAddRegistryKey(HKEY root, const char* subkey);
  */
 QXAPI QXINTRFCRESULT WINAPI QXDeleteRegistryValueName(HKEY root, const char* subkey, const char* valueName);
 /**
- * @brief Deletes a key with everything below it, deepest keys first. What was
- *        deleted before a failure stays deleted.
+ * @brief Deletes a key with everything below it, deepest keys first.
+ *
+ * The key is the one @p subkey names: each level of the path is opened as
+ * itself, and a symbolic link at any level but the last refuses the call.
+ * A link as the last level, or anywhere below, is deleted as the link; its
+ * target stays. The whole tree is opened and checked before the first key
+ * goes, so a tree refused for a link on the path, a key name the 8-bit
+ * functions cannot spell (a NUL inside, a character the code page lacks) or
+ * a depth of more than 512 levels below the key is left whole. What was
+ * deleted before a later failure (a key that another process filled
+ * meanwhile, say) stays deleted.
+ *
  * @param subkey the key's path below @p root; never empty: the root itself is
  *               not deleted.
  * @param root an open key, normally HKEY_LOCAL_MACHINE or HKEY_CURRENT_USER.
  * @return ::QXINTRFC_OK; ::QXINTRFC_ACCESS_DENIED; ::QXINTRFC_REGISTRY_ERROR,
- *         also for a null or empty @p subkey and a missing key.
+ *         also for a null or empty @p subkey, a missing key, a link on the
+ *         path, a name that cannot be spelt and a tree too deep.
  */
 QXAPI QXINTRFCRESULT WINAPI QXDeleteRegistryKey(HKEY root, const char* subkey);
 /**
  * @brief Copies a key with everything below it onto another key, merging:
  *        what the destination holds stays unless a copied value or key of the
  *        same name replaces it. The source is not changed.
+ *
+ * Both keys are the ones their paths name: a symbolic link at any level of
+ * either path refuses the copy, as does a source that is a link or a key of
+ * the destination that exists as one. Links below the source are left out.
+ * The whole source tree, and what exists of the destination's, is checked
+ * before anything is written, so a copy refused for a link, a key or value
+ * name the 8-bit functions cannot spell, a depth of more than 512 levels
+ * below the source or a destination inside the source writes nothing.
+ *
  * @param sourceRoot, destinationRoot the open keys the paths are below.
  * @param sourceSubkey, destinationSubkey the two paths (note the order of
- *        the arguments: both roots first). A destination inside the source
- *        is not supported.
- * @return ::QXINTRFC_OK; ::QXINTRFC_ACCESS_DENIED; ::QXINTRFC_REGISTRY_ERROR,
- *         also for a missing source (the destination key has then been made).
- *         The copy stops at the first failure and leaves what it did.
+ *        the arguments: both roots first).
+ * @return ::QXINTRFC_OK; ::QXINTRFC_ACCESS_DENIED; ::QXINTRFC_REGISTRY_ERROR
+ *         for each refusal above and for a missing source (the destination
+ *         key has then been made). A write that fails stops the copy and
+ *         leaves what it did.
  */
 QXAPI QXINTRFCRESULT WINAPI QXCopyRegistryKey(HKEY sourceRoot, HKEY destinationRoot, const char* sourceSubkey, const char* destinationSubkey);
 
@@ -205,7 +228,9 @@ QXAPI QXINTRFCRESULT WINAPI QXRegisterServer(HMODULE module, REFCLSID classId, c
  * the friendly name); for a counted registration, "RefCount" one higher (a
  * missing count counts as 0, and so does one of another type or size, or a
  * stored 0). A repeated registration overwrites. A failed write ends the call
- * and leaves the earlier writes in place.
+ * and leaves the earlier writes in place. Each key is written as its path
+ * names it: a symbolic link at any level of the component key's or the
+ * category entry's path fails that write.
  *
  * A counted registration reads the count before it writes: it holds a
  * machine-wide lock meanwhile, so that the counted registrations and removals
@@ -228,9 +253,10 @@ QXAPI QXINTRFCRESULT WINAPI QXRegisterServer(HMODULE module, REFCLSID classId, c
  *         more, or an empty @p category (nothing written);
  *         ::QXINTRFC_CLSID_TO_TEXT_FAILED; ::QXINTRFC_ACCESS_DENIED or
  *         ::QXINTRFC_REGISTRY_ERROR from a write. Also
- *         ::QXINTRFC_REGISTRY_ERROR for a category name too long for a key
- *         path, and, before anything is written, for a count that exists but
- *         cannot be read or is already the largest 32-bit number;
+ *         ::QXINTRFC_REGISTRY_ERROR for a link on the written key's path, a
+ *         category name too long for a key path, and, before anything is
+ *         written, for a count that exists but cannot be read or is already
+ *         the largest 32-bit number;
  *         ::QXINTRFC_ACCESS_DENIED, before anything is written, for a count
  *         whose read is refused.
  */
@@ -240,12 +266,15 @@ QXAPI QXINTRFCRESULT WINAPI QXRegisterServerEx(HMODULE module, REFCLSID classId,
  *
  * With a "RefCount" above one, only the count is lowered. Otherwise (no
  * count, one of another type or size, or a count of one or a stored 0) the
- * record is removed: with @p category given, the category entry is checked
- * first, and the call ends if it is not there; then the component key is
- * deleted with everything below it (friendly name, "File", property values,
- * object settings under HKEY_LOCAL_MACHINE); then the category entry; then
- * the keys left empty (`Category\<name>`, `Category`) and the registry's
- * root keys if empty. A removal cut short (a process killed half-way) is
+ * record is removed: the category entry's tree (with @p category given) and
+ * the component key's are both opened and checked whole, each as its path
+ * names it, before either goes, and the call ends if the entry is not there;
+ * then the component key is deleted with everything below it (friendly name,
+ * "File", property values, object settings under HKEY_LOCAL_MACHINE); then
+ * the category entry; then the keys left empty (`Category\<name>`,
+ * `Category`) and the registry's root keys if empty. A key is pruned only as
+ * itself and only when it holds nothing: a symbolic link is never pruned,
+ * nor its target. A removal cut short (a process killed half-way) is
  * completed by running it again. Per-user settings under HKEY_CURRENT_USER
  * are not touched.
  *
@@ -266,7 +295,9 @@ QXAPI QXINTRFCRESULT WINAPI QXRegisterServerEx(HMODULE module, REFCLSID classId,
  *         read (nothing changed), a count that cannot be written, a category
  *         entry that is not there (nothing changed) or cannot be deleted, and
  *         a component key that cannot be deleted for another reason than its
- *         absence.
+ *         absence; also, with nothing changed, when either tree is refused: a
+ *         symbolic link on its path, a key name below it that the 8-bit
+ *         functions cannot spell, a depth of more than 512 levels.
  */
 QXAPI QXINTRFCRESULT WINAPI QXUnregisterServer(REFCLSID classId, const char* category, const char* reserved1, const char* reserved2);
 
@@ -359,7 +390,8 @@ QXAPI void WINAPI QXFreeUnusedLibraries(void);
  * @param classId the component's class identifier.
  * @return ::QXINTRFC_OK; ::QXINTRFC_CLSID_TO_TEXT_FAILED;
  *         ::QXINTRFC_ACCESS_DENIED; ::QXINTRFC_REGISTRY_ERROR otherwise, also
- *         for null data with a size.
+ *         for null data with a size and for a symbolic link at any level of
+ *         the key's path (the key is written only as its path names it).
  */
 QXAPI QXINTRFCRESULT WINAPI QXSaveComponentPropertyValue(REFCLSID classId, const char* propertyName, QXVALUETYPE valueType, const void* data, DWORD size);
 /**
@@ -385,9 +417,9 @@ QXAPI QXINTRFCRESULT WINAPI QXRetrieveComponentPropertyValue(REFCLSID classId, c
  * @param perUser   non-zero: under HKEY_CURRENT_USER; zero: HKEY_LOCAL_MACHINE.
  * @param propertyName, valueType, data, size as QXSaveComponentPropertyValue().
  * @param classId the component's class identifier.
- * @return as QXSaveComponentPropertyValue(); also
- *         ::QXINTRFC_OBJID_TO_TEXT_FAILED, and ::QXINTRFC_REGISTRY_ERROR for a
- *         client name without a terminator or a path too long.
+ * @return as QXSaveComponentPropertyValue() (a link on the path included);
+ *         also ::QXINTRFC_OBJID_TO_TEXT_FAILED, and ::QXINTRFC_REGISTRY_ERROR
+ *         for a client name without a terminator or a path too long.
  */
 QXAPI QXINTRFCRESULT WINAPI QXSaveObjectPropertyValue(REFCLSID classId, REFGUID objectId, const QXCLIENTID& clientId, BOOL perUser, const char* propertyName, QXVALUETYPE valueType, const void* data, DWORD size);
 /**
@@ -438,6 +470,10 @@ QXAPI QXINTRFCRESULT WINAPI QXQueryRegistrySubKeyNameForObjectSettings(REFCLSID 
  * identifier, written to the machine's map or, when that is refused, to the
  * user's. A map entry of any type holding exactly 16 bytes is taken as the
  * identifier; an entry that exists but cannot be read is never overwritten.
+ * Every key written or deleted is the one its path names: a symbolic link at
+ * any level of a map's path refuses that map's write (a machine's map refused
+ * so leaves the identifier in the user's), and a move whose settings lie
+ * behind a link copies and deletes nothing, leaving the user's entry.
  *
  * An identifier the machine's map holds (and the user's holds no other one
  * for) is only read, and no lock is taken. A creation, promotion or move

@@ -3,9 +3,9 @@
 #include "registry/key_paths.h"
 #include "registry/machine_lock.h"
 #include "registry/module_location.h"
+#include "registry/named_key.h"
 #include "registry/registry_workers.h"
 #include "registry/result_codes.h"
-#include "support/lazy_import.h"
 
 #include <cstring>
 #include <optional>
@@ -51,18 +51,16 @@ CategoryPaths ComposeCategoryPaths(const char* category, const ClassIdText& text
     return paths;
 }
 
-// What opening the key under HKEY_LOCAL_MACHINE for reading gives (the key is closed again).
-LONG ProbeKey(const char* path) {
+// Opens a tree under HKEY_LOCAL_MACHINE for deletion; `present` is false for
+// one that is already gone, which counts as deleted, so that a removal cut
+// short can be run again to its end.
+LONG OpenTreeIfPresent(const char* path, KeyTreeDeletion& tree, bool& present) {
+    LONG rc = tree.Open(HKEY_LOCAL_MACHINE, path);
+    present = rc == ERROR_SUCCESS;
+    if (rc != ERROR_FILE_NOT_FOUND) return rc;
+    // Not found below the key is a key that stays: it is gone only when it does not open.
     UniqueHKey key;
-    return RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, key.put());
-}
-
-// Deletes a tree under HKEY_LOCAL_MACHINE; one that is already gone counts as
-// deleted, so that a removal cut short can be run again to its end.
-LONG DeleteTreeIfPresent(const char* path) {
-    LONG rc = DeleteRegistryKeyTree(HKEY_LOCAL_MACHINE, path);
-    if (rc == ERROR_FILE_NOT_FOUND && ProbeKey(path) == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
-    return rc;
+    return OpenNamedKey(HKEY_LOCAL_MACHINE, path, KEY_READ, key) == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : rc;
 }
 
 // The module's file: its full path, or for a counted registration its file
@@ -132,7 +130,6 @@ extern "C" QXINTRFCRESULT WINAPI QXUnregisterServer(REFCLSID classId, const char
     const CategoryPaths paths = ComposeCategoryPaths(category ? category : "", text);
     if (category && !paths.ok()) return QXINTRFC_REGISTRY_ERROR;
 
-    lazy::BindSHDeleteEmptyKeyA();
     MachineLock lock(kRegistrationLockName);
 
     // A counted registration that others still hold only loses one count.
@@ -141,22 +138,35 @@ extern "C" QXINTRFCRESULT WINAPI QXUnregisterServer(REFCLSID classId, const char
     if (rc != ERROR_SUCCESS) return kWriteResults(rc);
     if (count > 1) return kWriteResults(WriteRegistrationCount(component.c_str(), count - 1));
 
-    // The category entry is checked first and deleted last: a removal naming
-    // a category the component is not entered in changes nothing, and one cut
-    // short after the component key went still finds its entry when run again.
+    // Both trees are opened, which checks them whole, before either goes: a
+    // removal that one of them refuses (a link on its path, a name it cannot
+    // spell) changes nothing. The category entry is opened first and deleted
+    // last: a removal naming a category the component is not entered in
+    // changes nothing, and one cut short after the component key went still
+    // finds its entry when run again.
+    KeyTreeDeletion entry;
+    bool entryPresent = false;
     if (category) {
-        rc = ProbeKey(paths.entry.c_str());
+        rc = entry.Open(HKEY_LOCAL_MACHINE, paths.entry.c_str());
         if (rc != ERROR_SUCCESS) return kWriteResults(rc);
+        entryPresent = true;
     }
-    rc = DeleteTreeIfPresent(component.c_str());
+    KeyTreeDeletion record;
+    bool recordPresent = false;
+    rc = OpenTreeIfPresent(component.c_str(), record, recordPresent);
     if (rc != ERROR_SUCCESS) return kWriteResults(rc);
-    if (category) {
-        rc = DeleteTreeIfPresent(paths.entry.c_str());
+    if (recordPresent) {
+        rc = record.Delete();
         if (rc != ERROR_SUCCESS) return kWriteResults(rc);
-        lazy::SHDeleteEmptyKeyA(HKEY_LOCAL_MACHINE, paths.category.c_str());
     }
-    lazy::SHDeleteEmptyKeyA(HKEY_LOCAL_MACHINE, kCategoryRoot);
-    lazy::SHDeleteEmptyKeyA(HKEY_LOCAL_MACHINE, kComponentRoot);
-    lazy::SHDeleteEmptyKeyA(HKEY_LOCAL_MACHINE, kVendorKey);
+    if (entryPresent) {
+        rc = entry.Delete();
+        if (rc != ERROR_SUCCESS) return kWriteResults(rc);
+        static_cast<void>(DeleteEmptyRegistryKey(HKEY_LOCAL_MACHINE, paths.category.c_str()));
+    }
+    // Pruning only: what stays is not the removal's failure.
+    static_cast<void>(DeleteEmptyRegistryKey(HKEY_LOCAL_MACHINE, kCategoryRoot));
+    static_cast<void>(DeleteEmptyRegistryKey(HKEY_LOCAL_MACHINE, kComponentRoot));
+    static_cast<void>(DeleteEmptyRegistryKey(HKEY_LOCAL_MACHINE, kVendorKey));
     return QXINTRFC_OK;
 }

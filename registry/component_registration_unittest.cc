@@ -221,7 +221,9 @@ namespace {
 class RegistrationFaults : public ComponentRegistration {};
 
 TEST_F(RegistrationFaults, FailedWriteStopsTheRegistrationWhereItFailed) {
-    // The writes of a counted registration with a category, in order.
+    // The writes of a counted registration with a category, in order. Each
+    // reaches its key level by level: four creates for the component key,
+    // six for the category entry.
     struct Written {
         bool name, file, entry, count;
     };
@@ -235,7 +237,7 @@ TEST_F(RegistrationFaults, FailedWriteStopsTheRegistrationWhereItFailed) {
         {"RegCreateKeyExA", 1, ERROR_ACCESS_DENIED, QXINTRFC_ACCESS_DENIED, {false, false, false, false}},
         {"RegSetValueExA", 1, ERROR_OUTOFMEMORY, QXINTRFC_REGISTRY_ERROR, {false, false, false, false}},
         {"RegSetValueExA", 2, ERROR_ACCESS_DENIED, QXINTRFC_ACCESS_DENIED, {true, false, false, false}},
-        {"RegCreateKeyExA", 3, ERROR_ACCESS_DENIED, QXINTRFC_ACCESS_DENIED, {true, true, false, false}},
+        {"RegCreateKeyExA", 9, ERROR_ACCESS_DENIED, QXINTRFC_ACCESS_DENIED, {true, true, false, false}},
         {"RegSetValueExA", 3, ERROR_MORE_DATA, QXINTRFC_REGISTRY_ERROR, {true, true, false, false}},
         {"RegSetValueExA", 4, ERROR_ACCESS_DENIED, QXINTRFC_ACCESS_DENIED, {true, true, true, false}},
     };
@@ -280,8 +282,9 @@ TEST_F(RegistrationFaults, NoModulePathOrClassTextWritesNothing) {
 }
 
 // The removal's calls, in order: the count read (RegOpenKeyExA #1,
-// RegQueryValueExA #1), the category entry's check (RegOpenKeyExA #2), the
-// component key's deletion (RegDeleteKeyA #1), the entry's (RegDeleteKeyA #2).
+// RegQueryValueExA #1), the category entry's tree opened (from RegOpenKeyExA
+// #2), the component key's, the component key's deletion (RegDeleteKeyA #1),
+// the entry's (RegDeleteKeyA #2).
 // Whatever failed, running the removal again completes it.
 TEST_F(RegistrationFaults, FailedRemovalStepsAreReportedAndRunAgainComplete) {
     struct Case {
@@ -377,10 +380,11 @@ TEST_F(RegistrationFaults, UnreadableOrFullCountFailsTheRegistrationAndChangesNo
 TEST_F(RegistrationFaults, PruningFailuresDoNotFailTheRemoval) {
     ASSERT_EQ(QXRegisterServer(module_, id_, "Echo", "CATEGORY_Effect", nullptr, nullptr), QXINTRFC_OK);
     qxtest::FaultSeam seam;
-    seam.FailAlways("SHDeleteEmptyKeyA", ERROR_ACCESS_DENIED);
+    // Only pruning asks whether a key is empty.
+    seam.FailAlways("RegQueryInfoKeyA", ERROR_ACCESS_DENIED);
     EXPECT_EQ(QXUnregisterServer(id_, "CATEGORY_Effect", nullptr, nullptr), QXINTRFC_OK);
     EXPECT_EQ(StateOf(id_), -1);
-    EXPECT_EQ(seam.Calls("SHDeleteEmptyKeyA"), 4) << "category, Category, root, vendor";
+    EXPECT_EQ(seam.Calls("RegQueryInfoKeyA"), 4) << "category, Category, root, vendor";
     EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, kCategoryRoot + "\\CATEGORY_Effect"));
 }
 

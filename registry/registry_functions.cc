@@ -18,15 +18,15 @@ extern "C" QXINTRFCRESULT WINAPI QXGetRegistryStringValueData(HKEY root, const c
 
 extern "C" QXINTRFCRESULT WINAPI QXSetRegistryStringValueData(HKEY root, const char* subkey, const char* valueName,
                                                                const char* text) {
-    return kWriteResults(WriteRegistryStringValue(root, subkey, valueName, text));
+    return kWriteResults(WriteRegistryStringValue(root, subkey, valueName, text, KeyReach::kResolved));
 }
 
 extern "C" QXINTRFCRESULT WINAPI QXAddRegistryKey(HKEY root, const char* subkey) {
-    return kWriteResults(CreateRegistryKey(root, subkey));
+    return kWriteResults(CreateRegistryKey(root, subkey, KeyReach::kResolved));
 }
 
 extern "C" QXINTRFCRESULT WINAPI QXDeleteRegistryValueName(HKEY root, const char* subkey, const char* valueName) {
-    return kWriteResults(DeleteRegistryValue(root, subkey, valueName));
+    return kWriteResults(DeleteRegistryValue(root, subkey, valueName, KeyReach::kResolved));
 }
 
 extern "C" QXINTRFCRESULT WINAPI QXDeleteRegistryKey(HKEY root, const char* subkey) {

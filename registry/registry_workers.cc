@@ -1,6 +1,7 @@
 #include "registry/registry_workers.h"
 
 #include "common/unique_handle.h"
+#include "registry/named_key.h"
 
 #include <cstring>
 #include <string>
@@ -13,7 +14,8 @@ LONG OpenKey(HKEY root, const char* subkey, REGSAM access, UniqueHKey& key) {
     return RegOpenKeyExA(root, subkey, 0, access, key.put());
 }
 
-LONG CreateKey(HKEY root, const char* subkey, UniqueHKey& key) {
+LONG CreateKey(HKEY root, const char* subkey, KeyReach reach, UniqueHKey& key) {
+    if (reach == KeyReach::kNamed) return CreateNamedKey(root, subkey, KEY_WRITE, key);
     return RegCreateKeyExA(root, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, key.put(), nullptr);
 }
 
@@ -69,10 +71,10 @@ LONG ReadRegistryText(HKEY root, const char* subkey, const char* name, char* buf
     return ERROR_SUCCESS;
 }
 
-LONG WriteRegistryStringValue(HKEY root, const char* subkey, const char* name, const char* text) {
+LONG WriteRegistryStringValue(HKEY root, const char* subkey, const char* name, const char* text, KeyReach reach) {
     if (!text) return ERROR_INVALID_PARAMETER;
     UniqueHKey key;
-    LONG rc = CreateKey(root, subkey, key);
+    LONG rc = CreateKey(root, subkey, reach, key);
     if (rc != ERROR_SUCCESS) return rc;
     return RegSetValueExA(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
                           static_cast<DWORD>(std::strlen(text) + 1));
@@ -98,21 +100,22 @@ LONG ReadRegistryValue(HKEY root, const char* subkey, const char* name, QXVALUET
 }
 
 LONG WriteRegistryValue(HKEY root, const char* subkey, const char* name, QXVALUETYPE type, const void* data,
-                        DWORD size) {
+                        DWORD size, KeyReach reach) {
     UniqueHKey key;
-    LONG rc = CreateKey(root, subkey, key);
+    LONG rc = CreateKey(root, subkey, reach, key);
     if (rc != ERROR_SUCCESS) return rc;
     return RegSetValueExA(key.get(), name, 0, RegistryTypeOf(type), static_cast<const BYTE*>(data), size);
 }
 
-LONG CreateRegistryKey(HKEY root, const char* subkey) {
+LONG CreateRegistryKey(HKEY root, const char* subkey, KeyReach reach) {
     UniqueHKey key;
-    return CreateKey(root, subkey, key);
+    return CreateKey(root, subkey, reach, key);
 }
 
-LONG DeleteRegistryValue(HKEY root, const char* subkey, const char* name) {
+LONG DeleteRegistryValue(HKEY root, const char* subkey, const char* name, KeyReach reach) {
     UniqueHKey key;
-    LONG rc = OpenKey(root, subkey, KEY_ALL_ACCESS, key);
+    LONG rc = reach == KeyReach::kNamed ? OpenNamedKey(root, subkey, KEY_ALL_ACCESS, key)
+                                        : OpenKey(root, subkey, KEY_ALL_ACCESS, key);
     if (rc != ERROR_SUCCESS) return rc;
     return RegDeleteValueA(key.get(), name);
 }

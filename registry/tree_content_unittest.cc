@@ -78,8 +78,12 @@ TEST_F(TreeContent, NamesThe8BitCallsCannotSpellFailTheOperation) {
 
         EXPECT_EQ(QXCopyRegistryKey(kMachine, kMachine, source.c_str(), copy.c_str()), QXINTRFC_REGISTRY_ERROR)
             << c.what;
+        EXPECT_FALSE(KeyExists(kMachine, copy)) << c.what << ": a refused copy writes nothing";
         EXPECT_EQ(QXDeleteRegistryKey(kMachine, source.c_str()), QXINTRFC_REGISTRY_ERROR) << c.what;
-        EXPECT_TRUE(KeyExists(kMachine, source + "\\Plain")) << c.what << ": the key it could not delete stays";
+        // The whole tree stays, also what the walk meets before the name.
+        EXPECT_EQ(ReadString(kMachine, source, "top"), "1") << c.what;
+        EXPECT_EQ(ReadString(kMachine, source + "\\Plain\\Deep", "deep"), "2") << c.what;
+        EXPECT_EQ(ReadString(kMachine, source + "\\Plain\\u?", "mine"), "u?") << c.what;
     }
 }
 
@@ -166,6 +170,7 @@ TEST_F(TreeContent, DepthIsBoundedByThePlatformsLimit) {
         const std::string source = "Chain" + std::to_string(c.depth), copy = "Copy" + std::to_string(c.depth);
         ASSERT_TRUE(native.Chain(kMachine, source, c.depth)) << c.depth;
         EXPECT_EQ(QXCopyRegistryKey(kMachine, kMachine, source.c_str(), copy.c_str()), c.result) << c.depth;
+        EXPECT_EQ(KeyExists(kMachine, copy), c.result == QXINTRFC_OK) << c.depth << ": a refused copy writes nothing";
         EXPECT_EQ(QXDeleteRegistryKey(kMachine, source.c_str()), c.result) << c.depth;
         EXPECT_EQ(KeyExists(kMachine, source), c.result != QXINTRFC_OK) << c.depth;
     }
@@ -214,9 +219,105 @@ TEST_F(TreeContent, RemovalThatCannotNameAKeyFails) {
     const std::string component = qxtest::ComponentKey(GuidText(id));
     WriteString(kMachine, component, nullptr, "Echo");
     WriteString(kMachine, component + "\\Default Settings", "gain", "1");
-    ASSERT_TRUE(native.Key(kMachine, component + "\\Default Settings", std::wstring(L"gain\0x", 6)));
+    WriteString(kMachine, component + "\\Object ID Map", "Preset", "x");
+    // Met after "Default Settings" and "Object ID Map", which went first.
+    ASSERT_TRUE(native.Key(kMachine, component + "\\Settings", std::wstring(L"gain\0x", 6)));
     EXPECT_EQ(QXUnregisterServer(id, nullptr, nullptr, nullptr), QXINTRFC_REGISTRY_ERROR);
     EXPECT_EQ(ReadString(kMachine, component, nullptr), "Echo") << "the record stays, whole";
+    EXPECT_EQ(ReadString(kMachine, component + "\\Default Settings", "gain"), "1");
+    EXPECT_EQ(ReadString(kMachine, component + "\\Object ID Map", "Preset"), "x");
+}
+
+// A link at any level of a path, not only its last, takes a walk elsewhere:
+// the tree functions refuse it before changing anything. Through a root
+// given as an opened key, a path without links works as before.
+TEST_F(TreeContent, LinkOnTheWayToTheTreeIsRefused) {
+    qxtest::NativeKeys native;
+    ArrangeOutside(kMachine);
+    Arrange(kMachine, "Source");
+    ASSERT_TRUE(native.Link(kMachine, "", "Alias", kMachine, "Outside"));
+
+    EXPECT_EQ(QXDeleteRegistryKey(kMachine, "Alias\\Child"), QXINTRFC_REGISTRY_ERROR);
+    EXPECT_EQ(QXCopyRegistryKey(kMachine, kMachine, "Alias\\Child", "FromChild"), QXINTRFC_REGISTRY_ERROR);
+    EXPECT_FALSE(KeyExists(kMachine, "FromChild"));
+    EXPECT_EQ(QXCopyRegistryKey(kMachine, kMachine, "Source", "Alias\\New"), QXINTRFC_REGISTRY_ERROR);
+    ExpectOutsideIntact(kMachine, "after the refusals");
+
+    qx::UniqueHKey source;
+    ASSERT_EQ(RegOpenKeyExA(kMachine, "Source", 0, KEY_ALL_ACCESS, source.put()), ERROR_SUCCESS);
+    EXPECT_EQ(QXCopyRegistryKey(source.get(), kMachine, "Plain", "Copy"), QXINTRFC_OK);
+    EXPECT_EQ(ReadString(kMachine, "Copy\\Deep", "deep"), "2");
+    EXPECT_EQ(QXDeleteRegistryKey(source.get(), "Plain"), QXINTRFC_OK);
+    EXPECT_FALSE(KeyExists(kMachine, "Source\\Plain"));
+}
+
+// The library's own writes go to the keys their paths name: a link on the
+// way, here the vendor key, refuses a write (the identifier falls back to
+// the user's map, as when the machine's refuses it) and nothing reaches the
+// link's target.
+TEST_F(TreeContent, LibraryWritesThroughALinkAreRefused) {
+    qxtest::NativeKeys native;
+    ArrangeOutside(kMachine);
+    ASSERT_TRUE(native.Link(kMachine, "SOFTWARE", "Lorvane", kMachine, "Outside"));
+    const GUID id = NewGuid();
+    const DWORD level = 7;
+    EXPECT_EQ(QXRegisterServer(GetModuleHandleA(nullptr), id, "Echo", "CATEGORY_Effect", nullptr, nullptr),
+              QXINTRFC_REGISTRY_ERROR);
+    EXPECT_EQ(QXSaveComponentPropertyValue(id, "level", QXVALUETYPE_DWORD, &level, sizeof level),
+              QXINTRFC_REGISTRY_ERROR);
+    GUID object = GUID_NULL;
+    EXPECT_EQ(QXGenerateObjectID(id, "Preset", &object, FALSE), QXINTRFC_OK);
+    EXPECT_TRUE(qxtest::ReadRaw(HKEY_CURRENT_USER, qxtest::ComponentKey(GuidText(id)) + "\\Object ID Map", "Preset"));
+    ExpectOutsideIntact(kMachine, "after the writes");
+
+    // The user's per-user settings, a link in the user's tree pointing into the machine's.
+    ASSERT_TRUE(native.Link(HKEY_CURRENT_USER, qxtest::ComponentKey(GuidText(id)), "Object", kMachine, "Outside"));
+    QXCLIENTID client = {};
+    EXPECT_EQ(QXSaveObjectPropertyValue(id, object, client, TRUE, "level", QXVALUETYPE_DWORD, &level, sizeof level),
+              QXINTRFC_REGISTRY_ERROR);
+    ExpectOutsideIntact(kMachine, "after the per-user write");
+}
+
+// Pruning after a removal deletes a key only as itself: a link that stands
+// where an empty key would is no empty key, and its target stays. A
+// category entry reached through a link refuses the removal whole.
+TEST_F(TreeContent, RemovalPrunesNoLinkTargetAndReachesNoEntryThroughALink) {
+    const struct {
+        const char* what;
+        const char* linkParent;
+        const char* linkName;
+        const char* category;
+        QXINTRFCRESULT result;
+    } cases[] = {
+        {"the Category key a link to an empty key", "SOFTWARE\\Lorvane\\Component Installed", "Category", nullptr,
+         QXINTRFC_OK},
+        {"the category a link to the key holding the entry", "SOFTWARE\\Lorvane\\Component Installed\\Category",
+         "CATEGORY_Link", "CATEGORY_Link", QXINTRFC_REGISTRY_ERROR},
+    };
+    for (const auto& c : cases) {
+        qxtest::NativeKeys native;
+        const GUID id = NewGuid();
+        const std::string component = qxtest::ComponentKey(GuidText(id));
+        WriteString(kMachine, component, nullptr, "Echo");
+        {
+            qx::UniqueHKey elsewhere;
+            ASSERT_EQ(RegCreateKeyExA(kMachine, "Elsewhere", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, elsewhere.put(),
+                                      nullptr),
+                      ERROR_SUCCESS);
+        }
+        if (c.category) WriteString(kMachine, "Elsewhere\\" + GuidText(id), nullptr, "Echo");
+        ASSERT_TRUE(native.Link(kMachine, c.linkParent, c.linkName, kMachine, "Elsewhere")) << c.what;
+
+        EXPECT_EQ(QXUnregisterServer(id, c.category, nullptr, nullptr), c.result) << c.what;
+        EXPECT_TRUE(KeyExists(kMachine, "Elsewhere")) << c.what << ": the link's target stays";
+        if (c.result == QXINTRFC_OK) {
+            EXPECT_FALSE(KeyExists(kMachine, component)) << c.what;
+        } else {
+            EXPECT_EQ(ReadString(kMachine, component, nullptr), "Echo") << c.what << ": nothing changed";
+            EXPECT_TRUE(KeyExists(kMachine, "Elsewhere\\" + GuidText(id))) << c.what;
+        }
+        RegDeleteTreeA(machineScratch(), "Elsewhere");
+    }
 }
 
 // The user's settings under the old identifier move to the machine's; any
@@ -255,6 +356,26 @@ TEST_F(SettingsMove, LinksInTheUsersSettingsAreNotFollowed) {
               std::vector<std::string>{"Mixer"});
     EXPECT_FALSE(ItselfExists(HKEY_CURRENT_USER, ObjectPath(userId_)));
     ExpectOutsideIntact(HKEY_CURRENT_USER, "after the move");
+}
+
+// The user's "Object" key a link into the machine's tree, where a key by
+// the user's identifier holds a class registration: the move reads, writes
+// and deletes nothing through it, and the user's entry stays for a later
+// call.
+TEST_F(SettingsMove, LinkOnThePathOfTheUsersSettingsIsNotFollowed) {
+    qxtest::NativeKeys native;
+    WriteRaw(HKEY_LOCAL_MACHINE, MapPath(), "Preset", REG_BINARY, &machineId_, sizeof machineId_);
+    WriteRaw(HKEY_CURRENT_USER, MapPath(), "Preset", REG_BINARY, &userId_, sizeof userId_);
+    const std::string target = "Software\\X";
+    WriteString(HKEY_LOCAL_MACHINE, target + "\\" + GuidText(userId_) + "\\InprocServer32", nullptr, "server.dll");
+    ASSERT_TRUE(native.Link(HKEY_CURRENT_USER, qxtest::ComponentKey(GuidText(component_)), "Object",
+                            HKEY_LOCAL_MACHINE, target));
+
+    EXPECT_TRUE(IsEqualGUID(Generate(), machineId_));
+    EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, target + "\\" + GuidText(userId_) + "\\InprocServer32", nullptr),
+              "server.dll");
+    EXPECT_EQ(SubkeyNames(HKEY_LOCAL_MACHINE, target), std::vector<std::string>{GuidText(userId_)});
+    EXPECT_TRUE(qxtest::ReadRaw(HKEY_CURRENT_USER, MapPath(), "Preset")) << "the move did not happen";
 }
 
 TEST_F(SettingsMove, UnspellableNameInTheUsersSettingsLosesNothing) {

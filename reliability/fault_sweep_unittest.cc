@@ -44,6 +44,9 @@ constexpr Outcome kCountRead = {QXINTRFC_REGISTRY_ERROR, QXINTRFC_ACCESS_DENIED,
 // The machine-wide lock: a call that cannot have it goes on without it.
 const Expectation kLockMade = Every("CreateMutexExA", Always(QXINTRFC_OK));
 const Expectation kLockWait = Every("WaitForSingleObject", Always(QXINTRFC_OK));
+// Telling a link on a key's path: "not found" is no link.
+const Expectation kLinkCheck = Every("RegQueryValueExW", {QXINTRFC_REGISTRY_ERROR, QXINTRFC_ACCESS_DENIED,
+                                                          QXINTRFC_REGISTRY_ERROR, QXINTRFC_OK});
 constexpr Outcome kIniWrite = {QXINTRFC_INI_FILE_ERROR, QXINTRFC_ACCESS_DENIED, QXINTRFC_INI_FILE_ERROR};
 // A read that gets nothing cannot tell why.
 constexpr Outcome kIniRead = Always(QXINTRFC_INI_FILE_ERROR);
@@ -212,8 +215,8 @@ Scenario DeleteKeyTree(FaultSweep&) {
         EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "Faults\\Tree"));
         EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, "Faults"));
     };
-    s.expectations = {Every(kRegistry, kWrite)};
-    s.calls = {"RegOpenKeyExA", "RegEnumKeyExW", "RegDeleteKeyA"};
+    s.expectations = {kLinkCheck, Every(kRegistry, kWrite)};
+    s.calls = {"RegOpenKeyExA", "RegQueryValueExW", "RegEnumKeyExW", "RegDeleteKeyA"};
     return s;
 }
 
@@ -234,12 +237,13 @@ Scenario CopyKeyTree(FaultSweep&) {
         EXPECT_EQ(ReadString(HKEY_CURRENT_USER, "Faults\\Dst", "top"), "1");
         EXPECT_EQ(ReadString(HKEY_CURRENT_USER, "Faults\\Dst", "other"), "stays");
     };
-    s.expectations = {// Naming the destination: a key that does not open is named from its parent.
-                      Nth("RegOpenKeyExA", 2, kOk),
-                      // Telling links: "not found" is no link.
-                      Every("RegQueryValueExW", {QXINTRFC_REGISTRY_ERROR, QXINTRFC_ACCESS_DENIED,
-                                                 QXINTRFC_REGISTRY_ERROR, QXINTRFC_OK}),
-                      Every(kRegistry, kWrite)};
+    s.expectations = {// Naming the destination (after the source's two levels): a key that does
+                      // not open is named from its parent.
+                      Nth("RegOpenKeyExA", 3, kOk),
+                      // The destination's keys, after the source's four: one not found is made.
+                      From("RegOpenKeyExA", 8, {QXINTRFC_REGISTRY_ERROR, QXINTRFC_ACCESS_DENIED,
+                                                QXINTRFC_REGISTRY_ERROR, QXINTRFC_OK}),
+                      kLinkCheck, Every(kRegistry, kWrite)};
     s.calls = {"RegCreateKeyExA", "RegOpenKeyExA",    "RegQueryInfoKeyA", "RegEnumKeyExW",
                "RegEnumValueW",   "RegQueryValueExW", "RegQueryValueExA", "RegSetValueExA"};
     return s;
@@ -259,8 +263,8 @@ Scenario RegisterServer(FaultSweep& t) {
     };
     // Without the module's path there is nothing to register.
     s.expectations = {Every("GetModuleFileNameA", Always(QXINTRFC_INVALID_ARGUMENT)),
-                      Every("RtlStringFromGUID", kNoClassText), Every(kRegistry, kWrite)};
-    s.calls = {"GetModuleFileNameA", "RtlStringFromGUID", "RegCreateKeyExA", "RegSetValueExA"};
+                      Every("RtlStringFromGUID", kNoClassText), kLinkCheck, Every(kRegistry, kWrite)};
+    s.calls = {"GetModuleFileNameA", "RtlStringFromGUID", "RegCreateKeyExA", "RegQueryValueExW", "RegSetValueExA"};
     return s;
 }
 
@@ -280,13 +284,15 @@ Scenario RegisterServerCounted(FaultSweep& t) {
                       kLockWait,
                       Nth("RegOpenKeyExA", 1, kCountRead),
                       Nth("RegQueryValueExA", 1, kCountRead),
+                      kLinkCheck,
                       Every(kRegistry, kWrite)};
     s.calls = {"CreateMutexExA", "WaitForSingleObject", "RegQueryValueExA"};
     return s;
 }
 
-// The last removal: the category entry checked, the component key deleted,
-// then the entry, then pruning.
+// The last removal: the category entry's tree opened (six levels), the
+// component key's (four), the component key deleted, then the entry, then
+// pruning, which opens each key it prunes level by level again.
 Scenario UnregisterServer(FaultSweep& t) {
     Scenario s;
     s.arrange = [&t](FaultSeam&) {
@@ -300,10 +306,11 @@ Scenario UnregisterServer(FaultSweep& t) {
                       Nth("RegOpenKeyExA", 1, kCountRead),
                       Nth("RegQueryValueExA", 1, kCountRead),
                       // Pruning is not reported.
-                      Every("SHDeleteEmptyKeyA", kOk), BindingLoad(kOk), BindingPin(kOk), BindingLookup(kOk),
-                      // The entry's check and both deletions: a key that stays is a failure.
-                      Every(kRegistry, kWrite)};
-    s.calls = {"RegDeleteKeyA", "SHDeleteEmptyKeyA", "CreateMutexExA", "WaitForSingleObject"};
+                      From("RegOpenKeyExA", 12, kOk), From("RegQueryValueExW", 9, kOk),
+                      Every("RegQueryInfoKeyA", kOk), From("RegDeleteKeyA", 3, kOk),
+                      // The trees' opening and both deletions: a key that stays is a failure.
+                      kLinkCheck, Every(kRegistry, kWrite)};
+    s.calls = {"RegDeleteKeyA", "RegQueryInfoKeyA", "CreateMutexExA", "WaitForSingleObject"};
     return s;
 }
 
@@ -322,7 +329,7 @@ Scenario UnregisterServerCounted(FaultSweep& t) {
     // Pruning's function is bound before the lock; lowering a count does not use it.
     s.expectations = {Every("RtlStringFromGUID", kNoClassText), kLockMade, kLockWait,
                       Nth("RegOpenKeyExA", 1, kCountRead), Nth("RegQueryValueExA", 1, kCountRead),
-                      BindingLoad(kOk), BindingPin(kOk), BindingLookup(kOk), Every(kRegistry, kWrite)};
+                      BindingLoad(kOk), BindingPin(kOk), BindingLookup(kOk), kLinkCheck, Every(kRegistry, kWrite)};
     return s;
 }
 
@@ -695,7 +702,7 @@ Scenario RegisterSelf(FaultSweep&) {
     s.run = [] { return static_cast<int>(DllRegisterServer()); };
     s.check = [] { EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, kModuleKey, nullptr), "Ambrel Effect Manager"); };
     s.expectations = {Every("GetModuleFileNameA", Always(QXINTRFC_INVALID_ARGUMENT)),
-                      Every("RtlStringFromGUID", kNoClassText), Every(kRegistry, kWrite)};
+                      Every("RtlStringFromGUID", kNoClassText), kLinkCheck, Every(kRegistry, kWrite)};
     return s;
 }
 
@@ -706,7 +713,9 @@ Scenario UnregisterSelf(FaultSweep&) {
     s.check = [] { EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kModuleKey)); };
     s.expectations = {Every("RtlStringFromGUID", kNoClassText), kLockMade, kLockWait,
                       Nth("RegOpenKeyExA", 1, kCountRead), Nth("RegQueryValueExA", 1, kCountRead),
-                      Every("SHDeleteEmptyKeyA", kOk), BindingLoad(kOk), BindingPin(kOk), BindingLookup(kOk),
+                      // Pruning (after the component key's four levels) is not reported.
+                      From("RegOpenKeyExA", 6, kOk), From("RegQueryValueExW", 4, kOk),
+                      Every("RegQueryInfoKeyA", kOk), From("RegDeleteKeyA", 2, kOk), kLinkCheck,
                       Every(kRegistry, kWrite)};
     return s;
 }

@@ -27,7 +27,6 @@
 #include "testing/registry_sandbox.h"
 
 #include <objbase.h>
-#include <shlwapi.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -84,10 +83,6 @@ LONG WINAPI CloseKey(HKEY key) {
     StopIfHalfRemoved();
     return gOriginal<decltype(&RegCloseKey)>(key);
 }
-DWORD WINAPI DeleteEmptyKey(HKEY key, LPCSTR subkey) {
-    StopIfHalfRemoved();
-    return gOriginal<decltype(&SHDeleteEmptyKeyA)>(key, subkey);
-}
 
 template <typename Function>
 void Intercept(qxtest::FaultSeam& seam, const char* name, Function replacement) {
@@ -105,7 +100,6 @@ int StopRemoval(const CLSID& id, const std::string& tag, const std::string& cate
     Intercept(seam, "RegDeleteKeyA", &DeleteKey);
     Intercept(seam, "RegEnumKeyExA", &EnumKey);
     Intercept(seam, "RegCloseKey", &CloseKey);
-    Intercept(seam, "SHDeleteEmptyKeyA", &DeleteEmptyKey);
     QXUnregisterServer(id, category.c_str(), nullptr, nullptr);
     return kNeverStopped;
 }

@@ -3,6 +3,7 @@
 #include "common/caller_buffer.h"
 #include "common/unique_handle.h"
 #include "registry/machine_lock.h"
+#include "registry/named_key.h"
 #include "registry/registry_workers.h"
 #include "settings/object_name_search.h"
 #include "settings/settings_paths.h"
@@ -54,8 +55,10 @@ void MoveUserSettings(const ClassIdText& component, const char* mapPath, const c
     if (MakeObjectIdText(from, fromText) != QXINTRFC_OK || MakeObjectIdText(to, toText) != QXINTRFC_OK) return;
     KeyPath source = ObjectKeyPath(component, fromText);
     KeyPath destination = ObjectKeyPath(component, toText);
+    // The settings as their path names them: through a link the user planted
+    // they would be another tree, perhaps the machine's.
     UniqueHKey settings;
-    const LONG opened = RegOpenKeyExA(HKEY_CURRENT_USER, source.c_str(), 0, KEY_READ, settings.put());
+    const LONG opened = OpenNamedKey(HKEY_CURRENT_USER, source.c_str(), KEY_READ, settings);
     settings.reset();
     if (opened == ERROR_FILE_NOT_FOUND) {
         // Tidying only: there are no settings to move.
