@@ -41,12 +41,35 @@ bool ReadWholeFile(const std::string& path, std::string& text, std::string& erro
 
 // A shell may have written the export in UTF-16 (PowerShell's ">" does) or
 // put a byte order mark before the UTF-8: either is the same document.
-std::string AsUtf8(const std::string& bytes) {
-    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return bytes.substr(3);
-    if (bytes.compare(0, 2, "\xFF\xFE") != 0 || bytes.size() % 2 != 0) return bytes;
+// UTF-16 that is not whole (an odd byte, a surrogate without its other
+// half) is refused: converted, it would be another text (U+FFFD), and the
+// import would write names and values the export never held.
+bool AsUtf8(const std::string& bytes, std::string& text, std::string& error) {
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        text = bytes.substr(3);
+        return true;
+    }
+    if (bytes.compare(0, 2, "\xFF\xFE") != 0) {
+        text = bytes;
+        return true;
+    }
+    if (bytes.size() % 2 != 0) {
+        error = "it begins as UTF-16 but has an odd number of bytes";
+        return false;
+    }
     std::wstring wide((bytes.size() - 2) / 2, L'\0');
     if (!wide.empty()) std::memcpy(&wide[0], bytes.data() + 2, wide.size() * 2);
-    return Utf8FromWide(wide);
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        const bool high = wide[i] >= 0xD800 && wide[i] <= 0xDBFF, low = wide[i] >= 0xDC00 && wide[i] <= 0xDFFF;
+        if (high && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF) {
+            ++i;
+        } else if (high || low) {
+            error = "a lone surrogate at character " + std::to_string(i + 1);
+            return false;
+        }
+    }
+    text = Utf8FromWide(wide);
+    return true;
 }
 
 void ShowChange(const ImportChange& change) {
@@ -77,8 +100,11 @@ int RunImport(const Arguments& arguments) {
 
     std::string text, error;
     if (!ReadWholeFile(path, text, error)) return Fail(error);
+    std::string utf8;
+    if (!AsUtf8(text, utf8, error))
+        return Fail("\"" + path + "\" is not valid UTF-16, nothing was written: " + error);
     JsonNode document;
-    if (!ParseJson(AsUtf8(text), document, error)) return Fail("\"" + path + "\" is not valid JSON: " + error);
+    if (!ParseJson(utf8, document, error)) return Fail("\"" + path + "\" is not valid JSON: " + error);
     ExactKey tree;
     if (!ReadImportDocument(document, hive, tree, error))
         return Fail("\"" + path + "\" is refused, nothing was written: " + error);
@@ -114,9 +140,12 @@ const Command kImportCommand = {
     "outside HKEY_LOCAL_MACHINE\\SOFTWARE\\Lorvane\\Component Installed (with\n"
     "--user, the same under HKEY_CURRENT_USER), if a key on the way is a\n"
     "symbolic link, or if it holds what cannot be written back: names holding\n"
-    "a NUL, REG_LINK values, keys that export could not read (\"errors\").\n"
-    "FILE may be UTF-8 (with or without a byte order mark) or UTF-16 with one,\n"
-    "as a shell's redirection may have written it.\n"
+    "a NUL, REG_LINK values, keys that export could not read (\"errors\"), keys\n"
+    "nested more than 512 levels below SOFTWARE\\Lorvane. FILE may be UTF-8\n"
+    "(with or without a byte order mark) or UTF-16 with one, as a shell's\n"
+    "redirection may have written it; UTF-16 with half a surrogate pair is\n"
+    "refused. Each key is opened as itself when it is written: one that has\n"
+    "become a symbolic link since the file was checked stops the import there.\n"
     "\n"
     "  --user      the per-user tree, as \"qxreg export --json --user\" wrote it.\n"
     "  --dry-run   shows each change (\"+ key\", \"+ value\", \"~ value\" with\n"

@@ -18,6 +18,10 @@ namespace {
 
 constexpr std::size_t kLongestKeyName = 255;
 constexpr std::size_t kLongestValueName = 16383;
+// The registry nests keys at most 512 levels deep, and the library's tree
+// functions go no deeper below the key they are given: a deeper import could
+// be written but never copied or deleted again.
+constexpr int kDeepestLevel = 512;
 
 std::string VendorKeyName(const ImportHive& hive) { return std::string(hive.name) + "\\" + qx::kVendorKey; }
 
@@ -61,7 +65,8 @@ public:
         return found;
     }
 
-    bool Key(const JsonNode& node, const std::string& path, ExactKey& key) {
+    // `depth`: how many levels below the vendor key the key lies.
+    bool Key(const JsonNode& node, const std::string& path, ExactKey& key, int depth = 0) {
         if (node.kind != JsonNode::kObject) return Refuse(node, path, "a key must be an object");
         const std::string where = path.empty() ? std::string() : "key " + path + ": ";
         if (!OnlyMembers(node, where, {"name", "values", "subkeys"})) return false;
@@ -87,8 +92,12 @@ public:
             for (const ExactKey& seen : key.subkeys)
                 if (SameRegistryName(seen.name, childText))
                     return Refuse(item, "key " + childPath + ": ", "the key is given twice");
+            if (depth + 1 > kDeepestLevel)
+                return Refuse(item, "key " + childPath + ": ",
+                              "the tree is deeper than " + std::to_string(kDeepestLevel) +
+                                  " levels below the vendor key, which the registry does not nest");
             ExactKey child;
-            if (!Key(item, childPath, child)) return false;
+            if (!Key(item, childPath, child, depth + 1)) return false;
             key.subkeys.push_back(std::move(child));
         }
         return true;
@@ -247,20 +256,30 @@ struct Writer {
         return false;
     }
 
+    // The key `wide` below `parent`, opened (`exists`) or made, as itself.
+    // One that is a link now, though the comparison met none, was planted
+    // since: the import stops there instead of writing through it.
+    bool Open(HKEY parent, const std::wstring& wide, const std::string& name, bool exists, qx::UniqueHKey& key) {
+        DWORD disposition = REG_OPENED_EXISTING_KEY;
+        LONG rc = exists ? RegOpenKeyExW(parent, wide.c_str(), REG_OPTION_OPEN_LINK, KEY_READ | KEY_WRITE, key.put())
+                         : RegCreateKeyExW(parent, wide.c_str(), 0, nullptr,
+                                           REG_OPTION_NON_VOLATILE | REG_OPTION_OPEN_LINK, KEY_READ | KEY_WRITE,
+                                           nullptr, key.put(), &disposition);
+        if (rc != ERROR_SUCCESS) return Fail(std::string(exists ? "cannot open " : "cannot create ") + name, rc);
+        if (disposition == REG_OPENED_EXISTING_KEY && IsLinkKey(key.get())) {
+            error = name + " is a link; an import does not write through links";
+            return false;
+        }
+        return true;
+    }
+
     // `parent` is null in a dry run, and below a key that does not exist yet.
     bool Key(HKEY parent, const ExactKey& file, const ExactKey* live, const std::string& name) {
         qx::UniqueHKey key;
-        const std::wstring wide = WideFromUtf8(file.name);
-        if (!live) {
-            onChange(ImportChange{ImportChange::kCreateKey, name});
-            ++counts.keysCreated;
-        }
-        if (!dryRun) {
-            LONG rc = live ? RegOpenKeyExW(parent, wide.c_str(), REG_OPTION_OPEN_LINK, KEY_READ | KEY_WRITE, key.put())
-                           : RegCreateKeyExW(parent, wide.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                             KEY_READ | KEY_WRITE, nullptr, key.put(), nullptr);
-            if (rc != ERROR_SUCCESS) return Fail(std::string(live ? "cannot open " : "cannot create ") + name, rc);
-        }
+        if (!live) onChange(ImportChange{ImportChange::kCreateKey, name});
+        if (!dryRun && !Open(parent, WideFromUtf8(file.name), name, live != nullptr, key)) return false;
+        // Counted once made, so that a stop says how far the import came.
+        if (!live) ++counts.keysCreated;
         for (const ExactValue& value : file.values) {
             const ExactValue* now = FindValue(live, value.name);
             if (now && now->type == value.type && now->data == value.data) {
@@ -351,15 +370,13 @@ bool ImportTree(const ImportHive& hive, const ExactKey& tree, bool dryRun,
         return false;
     }
 
+    Writer writer{dryRun, onChange, counts, error};
     qx::UniqueHKey software;
-    if (!dryRun) {
-        rc = RegCreateKeyExW(hive.root, L"SOFTWARE", 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr,
-                             software.put(), nullptr);
-        if (rc != ERROR_SUCCESS) return Writer{true, onChange, counts, error}.Fail(std::string(hive.name), rc);
-    }
+    if (!dryRun && !writer.Open(hive.root, L"SOFTWARE", std::string(hive.name) + "\\SOFTWARE", false, software))
+        return false;
     ExactKey named = tree;
     named.name = "Lorvane";
-    return Writer{dryRun, onChange, counts, error}.Key(software.get(), named, exists ? &live : nullptr, name);
+    return writer.Key(software.get(), named, exists ? &live : nullptr, name);
 }
 
 }  // namespace qxreg

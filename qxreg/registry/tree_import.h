@@ -24,7 +24,8 @@ extern const ImportHive kUserHive;
 // document that is malformed, of another version or command, for another
 // hive than `hive`, naming any key outside the component registry, or
 // holding what cannot be written back (names holding a NUL, links, keys
-// that export could not read).
+// that export could not read, keys nested more than 512 levels below the
+// vendor key).
 bool ReadImportDocument(const JsonNode& document, const ImportHive& hive, ExactKey& tree, std::string& error);
 
 struct ImportChange {
@@ -42,9 +43,11 @@ struct ImportCounts {
 };
 
 // Compares the tree with the registry and, unless `dryRun`, writes what
-// differs. Every change is reported to `onChange` first. False with `error`
-// when a key on the way is a link (nothing written) or a write fails (the
-// writes before it stay; `counts` says how many).
+// differs. Every change is reported to `onChange` first. Every key is opened
+// or made as itself below the one before. False with `error` when a key on
+// the way is a link (nothing written), when one has become a link since the
+// comparison, or when a write fails (then the writes before it stay, and
+// `counts` says how many: keys count once made).
 bool ImportTree(const ImportHive& hive, const ExactKey& tree, bool dryRun,
                 const std::function<void(const ImportChange&)>& onChange, ImportCounts& counts, std::string& error);
 

@@ -337,6 +337,30 @@ TEST_F(QxregScripting, AFileNamingAnyOtherKeyOrMalformedIsRefusedWhole) {
         return at == std::string::npos ? text : text.replace(at, from.size(), to);
     };
     const std::string lastValue = "{\"name\": \"File\", \"type\": \"REG_SZ\", \"data\": \"beta.dll\"}";
+    // A chain of keys below the last component, which holds no subkeys: at
+    // 510 its deepest key is 512 levels below the vendor key, as deep as the
+    // registry nests keys and the library's tree functions go.
+    auto chainBelow = [&](int levels) {
+        std::string chain;
+        for (int i = 0; i < levels; ++i) chain = "{\"name\": \"d\", \"values\": [], \"subkeys\": [" + chain + "]}";
+        std::string text = good;
+        const std::string subkeys = "\"subkeys\": [";
+        const std::size_t at = text.find(subkeys, text.rfind(lastValue));
+        EXPECT_NE(at, std::string::npos);
+        return at == std::string::npos ? text : text.insert(at + subkeys.size(), chain);
+    };
+    // As a shell's redirection may write it, with one half of a surrogate pair in a name.
+    auto utf16 = [](const std::string& text) {
+        const std::wstring wide = qxreg::WideFromUtf8(text);
+        return "\xFF\xFE" + std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * 2);
+    };
+    std::string loneSurrogate = utf16(good);
+    {
+        const std::string name = utf16("beta.dll").substr(2);
+        const std::size_t at = loneSurrogate.rfind(name);
+        EXPECT_NE(at, std::string::npos);
+        if (at != std::string::npos) loneSurrogate.replace(at + 8, 2, std::string("\x00\xD8", 2));  // "beta\uD800dll"
+    }
     const struct {
         const char* what;
         std::string text;
@@ -372,6 +396,8 @@ TEST_F(QxregScripting, AFileNamingAnyOtherKeyOrMalformedIsRefusedWhole) {
         {"a key export could not read", replaced(lastValue + "\n", lastValue + "\n],\"errors\": [\"x\"],\"y\":[\n"),
          "export could not read all of this key"},
         {"a key twice", replaced("\"name\": \"" + idB_ + "\"", "\"name\": \"" + idA_ + "\""), "given twice"},
+        {"a tree deeper than the registry nests", chainBelow(511), "deeper than 512 levels"},
+        {"UTF-16 with a lone surrogate", loneSurrogate, "not valid UTF-16"},
     };
     for (const auto& bad : cases) {
         const std::string file = TempFile("bad.json");
@@ -381,6 +407,11 @@ TEST_F(QxregScripting, AFileNamingAnyOtherKeyOrMalformedIsRefusedWhole) {
         EXPECT_NE(run.err.find(bad.said), std::string::npos) << bad.what << ": " << bad.said << "\n" << run;
         EXPECT_EQ(Export(), before) << bad.what << ": nothing may be written";
     }
+    const std::string deepest = TempFile("deepest.json");
+    WriteFile(deepest, chainBelow(510));
+    ToolRun run = Run({"import", deepest, "--dry-run"});
+    EXPECT_EQ(run.exitCode, 0u) << run;
+    EXPECT_NE(run.out.find("511 keys to create"), std::string::npos) << run;
 }
 
 TEST_F(QxregScripting, ImportDoesNotWriteThroughALink) {
