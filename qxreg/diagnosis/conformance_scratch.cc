@@ -2,7 +2,7 @@
 #include "qxreg/diagnosis/conformance_scratch.h"
 
 #include "qxreg/output/system_messages.h"
-#include "support/lazy_import.h"
+#include "qxreg/registry/exact_tree.h"
 
 
 namespace qxreg {
@@ -36,9 +36,18 @@ std::string NewCheckScratchName() {
 void RemoveCheckScratch(const std::string& name) {
     qx::UniqueHKey root;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, kCheckScratchRoot, 0, KEY_ALL_ACCESS, root.put()) != ERROR_SUCCESS) return;
-    RegDeleteTreeA(root.get(), name.c_str());
+    // The module wrote the scratch: links in it are deleted, not followed.
+    DeleteExactTree(root.get(), name);
     root.reset();
-    qx::lazy::SHDeleteEmptyKeyA(HKEY_CURRENT_USER, kCheckScratchRoot);
+    // The root too when nothing is left in it, reached and deleted as itself.
+    bool link = false;
+    if (OpenWithoutLinks(HKEY_CURRENT_USER, kCheckScratchRoot, KEY_READ | DELETE, root, link) != ERROR_SUCCESS || link)
+        return;
+    DWORD subkeys = 0, values = 0;
+    if (RegQueryInfoKeyW(root.get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr, nullptr,
+                         nullptr, nullptr) == ERROR_SUCCESS &&
+        subkeys == 0 && values == 0)
+        RegDeleteKeyW(root.get(), L"");
 }
 
 CheckScratch::CheckScratch(const std::string& name) : name_(name) {
@@ -71,7 +80,7 @@ CheckScratch::CheckScratch(const std::string& name) : name_(name) {
 
 CheckScratch::~CheckScratch() {
     if (!root_) return;
-    RegDeleteTreeA(root_.get(), name_.c_str());
+    DeleteExactTree(root_.get(), name_);
     // The root through its own handle: the hive is redirected now.
     RegDeleteKeyA(root_.get(), "");
 }

@@ -3,7 +3,12 @@
 #include "qxreg/output/system_messages.h"
 #include "qxreg/output/text_encoding.h"
 
+#include <winternl.h>
+
 #include <algorithm>
+
+extern "C" NTSTATUS NTAPI NtOpenKey(PHANDLE key, ACCESS_MASK access, POBJECT_ATTRIBUTES attributes);
+extern "C" NTSTATUS NTAPI NtDeleteKey(HANDLE key);
 
 namespace qxreg {
 namespace {
@@ -103,7 +108,64 @@ void ReadKey(HKEY key, ExactKey& node, int depth) {
     ReadSubkeys(key, measure, node, depth);
 }
 
+// The key `name` (its length counts: a NUL inside is part of it) below
+// `parent`, opened as itself.
+LONG OpenExactly(HKEY parent, const std::wstring& name, qx::UniqueHKey& key) {
+    UNICODE_STRING counted;
+    counted.Buffer = const_cast<PWSTR>(name.data());
+    counted.Length = counted.MaximumLength = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, &counted, OBJ_CASE_INSENSITIVE | OBJ_OPENLINK, parent, nullptr);
+    HANDLE handle = nullptr;
+    const NTSTATUS status = NtOpenKey(&handle, DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE, &attributes);
+    if (!NT_SUCCESS(status)) return static_cast<LONG>(RtlNtStatusToDosError(status));
+    key.reset(static_cast<HKEY>(handle));
+    return ERROR_SUCCESS;
+}
+
 }  // namespace
+
+LONG DeleteExactTree(HKEY parent, const std::string& name) {
+    const std::wstring wide = WideFromUtf8(name);
+    if (wide.empty()) return ERROR_BADKEY;
+    // The keys from the given one down to the one being emptied, each with
+    // the index of its first subkey not yet found undeletable.
+    struct Level {
+        qx::UniqueHKey key;
+        DWORD next = 0;
+    };
+    std::vector<Level> levels(1);
+    LONG first = OpenExactly(parent, wide, levels.back().key);
+    if (first != ERROR_SUCCESS) return first;
+    std::vector<wchar_t> child(kLongestKeyName + 1);
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        DWORD length = static_cast<DWORD>(child.size());
+        LONG rc = RegEnumKeyExW(level.key.get(), level.next, child.data(), &length, nullptr, nullptr, nullptr,
+                                nullptr);
+        if (rc == ERROR_SUCCESS) {
+            Level below;
+            rc = OpenExactly(level.key.get(), std::wstring(child.data(), length), below.key);
+            if (rc == ERROR_SUCCESS) {
+                levels.push_back(std::move(below));
+                continue;
+            }
+            ++level.next;
+        } else if (rc == ERROR_NO_MORE_ITEMS) {
+            // Through its own handle: a link goes, not its target.
+            const NTSTATUS status = NtDeleteKey(level.key.get());
+            rc = NT_SUCCESS(status) ? ERROR_SUCCESS : static_cast<LONG>(RtlNtStatusToDosError(status));
+            levels.pop_back();
+            // A key that stays is passed over in its parent's enumeration.
+            if (rc != ERROR_SUCCESS && !levels.empty()) ++levels.back().next;
+        } else {
+            levels.pop_back();
+            if (!levels.empty()) ++levels.back().next;
+        }
+        if (rc != ERROR_SUCCESS && first == ERROR_SUCCESS) first = rc;
+    }
+    return first;
+}
 
 bool ReadExactTree(HKEY root, const std::string& path, ExactKey& tree, LONG& error) {
     qx::UniqueHKey key;

@@ -40,6 +40,15 @@ bool ReadExactTree(HKEY root, const std::string& path, ExactKey& tree, LONG& err
 // level is missing.
 LONG OpenWithoutLinks(HKEY root, const std::string& path, REGSAM access, qx::UniqueHKey& key, bool& isLink);
 
+// Deletes parent\name (UTF-8, one key's name; `parent` an opened key, not a
+// predefined one) with everything below it, for
+// trees whose content anyone may have written (a checked module's scratch
+// registry): every key is opened as itself by its exact name, so a link goes
+// and its target stays, and names that the 8-bit functions cannot spell (a
+// NUL inside) go too. A key that cannot be opened or deleted is passed over
+// and the rest still goes; the first such error is returned.
+LONG DeleteExactTree(HKEY parent, const std::string& name);
+
 // Whether the open key is a symbolic link (has a REG_LINK "SymbolicLinkValue").
 bool IsLinkKey(HKEY key);
 

@@ -1,8 +1,12 @@
-// The import writes what it compared with the registry moments before. A key
+// The tool's own writes and deletions reach only the keys they name. The
+// import writes what it compared with the registry moments before: a key
 // that another process turns into a link in between is met when the import
-// opens or makes it: the import stops there, writing nothing through it. The
-// other process is stood in for by the report of each change, which comes
-// just before the change is made.
+// opens or makes it, and the import stops there, writing nothing through it
+// (the other process is stood in for by the report of each change, which
+// comes just before the change is made). A check's scratch registry holds
+// whatever the checked module wrote, links and odd names included, and its
+// removal deletes that and nothing else.
+#include "qxreg/diagnosis/conformance_check.h"
 #include "qxreg/registry/tree_import.h"
 #include "testing/native_keys.h"
 #include "testing/registry_layout_literals.h"
@@ -90,6 +94,36 @@ TEST_F(TreeImport, ALinkPlantedDuringTheImportIsRefusedWhereItIsMet) {
         EXPECT_EQ(counts.valuesSet, c.existed ? 1u : 3u);
         EXPECT_EQ(counts.keysCreated, c.existed ? 0u : 1u);
     }
+}
+
+TEST_F(TreeImport, ScratchRemovalDeletesWhatAModuleLeftAndNothingElse) {
+    const struct {
+        const char* what;
+        bool link;
+        std::wstring name;  // of a key left below the scratch's HKCU, if any
+    } cases[] = {
+        {"a link out of the scratch", true, L""},
+        {"a name holding a NUL", false, std::wstring(L"odd\0name", 8)},
+        {"a name of no 8-bit form", false, L"u\x4E00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        qxtest::NativeKeys native;
+        const std::string name = "check " + GuidText(NewGuid());
+        const std::string scratch = std::string(qxreg::kCheckScratchRoot) + "\\" + name;
+        WriteString(HKEY_CURRENT_USER, "Outside\\Child", "keep", "kept");
+        WriteString(HKEY_CURRENT_USER, scratch + "\\HKLM\\SOFTWARE\\Vendor", "v", "1");
+        if (c.link)
+            ASSERT_TRUE(native.Link(HKEY_CURRENT_USER, scratch + "\\HKLM\\SOFTWARE", "Out", HKEY_CURRENT_USER,
+                                    "Outside"));
+        else
+            ASSERT_TRUE(native.Key(HKEY_CURRENT_USER, scratch + "\\HKCU", c.name));
+
+        qxreg::RemoveCheckScratch(name);
+        EXPECT_EQ(ReadString(HKEY_CURRENT_USER, "Outside\\Child", "keep"), "kept");
+        EXPECT_FALSE(qxtest::KeyExists(HKEY_CURRENT_USER, scratch));
+    }
+    EXPECT_FALSE(qxtest::KeyExists(HKEY_CURRENT_USER, qxreg::kCheckScratchRoot)) << "the root, left empty, goes too";
 }
 
 }  // namespace
