@@ -221,9 +221,9 @@ namespace {
 class RegistrationFaults : public ComponentRegistration {};
 
 TEST_F(RegistrationFaults, FailedWriteStopsTheRegistrationWhereItFailed) {
-    // The writes of a counted registration with a category, in order. Each
-    // reaches its key level by level: four creates for the component key,
-    // six for the category entry.
+    // The writes of a counted registration with a category, in order. A key
+    // that is missing is made level by level: four creates for the component
+    // key, then six for the category entry; the other writes find their key.
     struct Written {
         bool name, file, entry, count;
     };
@@ -237,7 +237,7 @@ TEST_F(RegistrationFaults, FailedWriteStopsTheRegistrationWhereItFailed) {
         {"RegCreateKeyExA", 1, ERROR_ACCESS_DENIED, QXINTRFC_ACCESS_DENIED, {false, false, false, false}},
         {"RegSetValueExA", 1, ERROR_OUTOFMEMORY, QXINTRFC_REGISTRY_ERROR, {false, false, false, false}},
         {"RegSetValueExA", 2, ERROR_ACCESS_DENIED, QXINTRFC_ACCESS_DENIED, {true, false, false, false}},
-        {"RegCreateKeyExA", 9, ERROR_ACCESS_DENIED, QXINTRFC_ACCESS_DENIED, {true, true, false, false}},
+        {"RegCreateKeyExA", 5, ERROR_ACCESS_DENIED, QXINTRFC_ACCESS_DENIED, {true, true, false, false}},
         {"RegSetValueExA", 3, ERROR_MORE_DATA, QXINTRFC_REGISTRY_ERROR, {true, true, false, false}},
         {"RegSetValueExA", 4, ERROR_ACCESS_DENIED, QXINTRFC_ACCESS_DENIED, {true, true, true, false}},
     };

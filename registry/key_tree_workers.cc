@@ -11,17 +11,10 @@
 #include "common/unique_handle.h"
 #include "registry/named_key.h"
 
-#include <winternl.h>
 
-#include <cstring>
 #include <cwchar>
-#include <cwctype>
 #include <string>
 #include <vector>
-
-// ZwQueryKey of the driver kit; ntdll exports it to user mode as well.
-extern "C" NTSTATUS NTAPI NtQueryKey(HANDLE key, int informationClass, PVOID information, ULONG length,
-                                     PULONG resultLength);
 
 namespace qx {
 namespace {
@@ -64,41 +57,6 @@ LONG SubkeyName(HKEY key, DWORD index, std::string& name) {
     return SpellEightBit(wide, length, true, name) ? ERROR_SUCCESS : kUnspellableName;
 }
 
-// The key's full name in the object namespace; empty when the handle is a
-// predefined key's own, which has no name of its own.
-std::wstring KeyName(HKEY key) {
-    const int kKeyNameInformation = 3;
-    std::vector<BYTE> information(512);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        ULONG length = 0;
-        NTSTATUS status = NtQueryKey(key, kKeyNameInformation, information.data(),
-                                     static_cast<ULONG>(information.size()), &length);
-        if (NT_SUCCESS(status)) {
-            ULONG bytes = 0;
-            std::memcpy(&bytes, information.data(), sizeof bytes);
-            return std::wstring(reinterpret_cast<const wchar_t*>(information.data() + sizeof bytes),
-                                bytes / sizeof(wchar_t));
-        }
-        if (length <= information.size()) break;
-        information.resize(length);
-    }
-    return std::wstring();
-}
-
-bool EqualIgnoringCase(const std::wstring& a, const std::wstring& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::towupper(a[i]) != std::towupper(b[i])) return false;
-    return true;
-}
-
-std::wstring Widened(const std::string& text) {
-    const int chars = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(chars > 0 ? chars : 0, L'\0');
-    if (chars > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], chars);
-    return wide;
-}
-
 // The full name that root\subkey has, or would have once created, without
 // creating anything: the name of its deepest key that opens (opening resolves
 // links on the way, so this is where writes would go) and the rest of the
@@ -110,9 +68,9 @@ std::wstring ProspectiveName(HKEY root, const char* subkey) {
         for (std::size_t i = 0; i < existing; ++i) path += (i ? "\\" : "") + parts[i];
         UniqueHKey key;
         if (RegOpenKeyExA(root, path.c_str(), 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS) continue;
-        std::wstring name = KeyName(key.get());
+        std::wstring name = KeyObjectName(key.get());
         if (name.empty()) return name;
-        for (std::size_t i = existing; i < parts.size(); ++i) name += L"\\" + Widened(parts[i]);
+        for (std::size_t i = existing; i < parts.size(); ++i) name += L"\\" + WidenedName(parts[i]);
         return name;
     }
     return std::wstring();
@@ -125,13 +83,13 @@ std::wstring ProspectiveName(HKEY root, const char* subkey) {
 // lie below it; any other overlap is cut short by the depth limit.
 bool LiesBelowSource(HKEY source, HKEY sourceRoot, const char* sourceSubkey, HKEY destinationRoot,
                      const char* destinationSubkey) {
-    const std::wstring sourceName = KeyName(source);
+    const std::wstring sourceName = KeyObjectName(source);
     if (sourceName.empty())
         return sourceRoot == destinationRoot && PathLevels(sourceSubkey).empty() &&
                !PathLevels(destinationSubkey).empty();
     const std::wstring destinationName = ProspectiveName(destinationRoot, destinationSubkey);
     return destinationName.size() > sourceName.size() && destinationName[sourceName.size()] == L'\\' &&
-           EqualIgnoringCase(destinationName.substr(0, sourceName.size()), sourceName);
+           SameKeyName(destinationName.substr(0, sourceName.size()), sourceName);
 }
 
 // Walks the tree below the first of `keys`, depth first, each key's subkeys
@@ -195,7 +153,7 @@ LONG ReadValueNames(HKEY source, CopiedKey& key, DWORD& largestData, bool& link)
         rc = RegEnumValueW(source, index, wide.data(), &length, nullptr, &type, nullptr, nullptr);
         if (rc == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
         if (rc != ERROR_SUCCESS) return rc;
-        if (type == REG_LINK && EqualIgnoringCase(std::wstring(wide.data(), length), L"SymbolicLinkValue"))
+        if (type == REG_LINK && SameKeyName(std::wstring(wide.data(), length), L"SymbolicLinkValue"))
             link = true;
         if (!SpellEightBit(wide.data(), length, false, name)) return kUnspellableName;
         key.values.push_back(name);

@@ -1,12 +1,18 @@
 // Keys reached as their paths name them. A plain open resolves a symbolic
 // link at any level of a path, so a link that anyone who can write a key
 // plants (any user owns HKEY_CURRENT_USER) sends a write elsewhere, into
-// HKEY_LOCAL_MACHINE even. The opens here take the path one level at a time,
-// each level opened as itself (REG_OPTION_OPEN_LINK) below the handle of the
-// level before, and refuse the path at the first level that is a link; a
-// level once opened stays the key it was, whatever is renamed or replaced
-// around it. The root is the caller's and is taken as it is (a predefined key
-// overridden with RegOverridePredefKey included).
+// HKEY_LOCAL_MACHINE even. The opens here prove the key they give. A key
+// that exists is found in a few requests: the path's first level opened as
+// itself below the root, the rest below that, and the key kept when its full
+// name in the object namespace is the first level's name and the rest of the
+// path. Any other key, one that is missing or whose name differs (a link on
+// the way, or a view the platform redirects), is reached one level at a
+// time, each level opened as itself (REG_OPTION_OPEN_LINK) below the handle
+// of the one before, and the path is refused at the first level that is a
+// link. A key once opened stays the key it was, whatever is renamed or
+// replaced around it. The root is the caller's and is taken as it is (a
+// predefined key overridden with RegOverridePredefKey is its override); its
+// own name is never asked.
 #pragma once
 
 #include "common/unique_handle.h"
@@ -30,6 +36,16 @@ constexpr LONG kLinkOnPath = 681;
 // The levels of a path, as the opens below take them; empty ones (a doubled
 // or final backslash) name no key.
 std::vector<std::string> PathLevels(const char* path);
+
+// The 8-bit text widened as the 8-bit registry functions widen it (CP_ACP).
+std::wstring WidenedName(const std::string& text);
+
+// The key's full name in the object namespace ("\REGISTRY\..."); empty when
+// it cannot be had (a predefined key's own handle has none).
+std::wstring KeyObjectName(HKEY key);
+
+// Key names compared as the registry compares them: letter case ignored.
+bool SameKeyName(const std::wstring& a, const std::wstring& b);
 
 // What the last level of a path may be.
 enum class LastLevel {

@@ -44,9 +44,13 @@ constexpr Outcome kCountRead = {QXINTRFC_REGISTRY_ERROR, QXINTRFC_ACCESS_DENIED,
 // The machine-wide lock: a call that cannot have it goes on without it.
 const Expectation kLockMade = Every("CreateMutexExA", Always(QXINTRFC_OK));
 const Expectation kLockWait = Every("WaitForSingleObject", Always(QXINTRFC_OK));
-// Telling a link on a key's path: "not found" is no link.
-const Expectation kLinkCheck = Every("RegQueryValueExW", {QXINTRFC_REGISTRY_ERROR, QXINTRFC_ACCESS_DENIED,
-                                                          QXINTRFC_REGISTRY_ERROR, QXINTRFC_OK});
+// A key the library changes is opened by its path's first level and the
+// rest: one not found so is looked for (or made) level by level, which finds
+// it (or makes it).
+constexpr Outcome kNamedOpen = {QXINTRFC_REGISTRY_ERROR, QXINTRFC_ACCESS_DENIED, QXINTRFC_REGISTRY_ERROR,
+                                QXINTRFC_OK};
+// Telling a link on a key's path: "not found" is none.
+const Expectation kLinkCheck = Every("RegQueryValueExW", kNamedOpen);
 constexpr Outcome kIniWrite = {QXINTRFC_INI_FILE_ERROR, QXINTRFC_ACCESS_DENIED, QXINTRFC_INI_FILE_ERROR};
 // A read that gets nothing cannot tell why.
 constexpr Outcome kIniRead = Always(QXINTRFC_INI_FILE_ERROR);
@@ -215,8 +219,9 @@ Scenario DeleteKeyTree(FaultSweep&) {
         EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "Faults\\Tree"));
         EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, "Faults"));
     };
-    s.expectations = {kLinkCheck, Every(kRegistry, kWrite)};
-    s.calls = {"RegOpenKeyExA", "RegQueryValueExW", "RegEnumKeyExW", "RegDeleteKeyA"};
+    // The tree's own key found below its first level (a key missing there is missing).
+    s.expectations = {Nth("RegOpenKeyExA", 2, kNamedOpen), Every(kRegistry, kWrite)};
+    s.calls = {"RegOpenKeyExA", "RegEnumKeyExW", "RegDeleteKeyA"};
     return s;
 }
 
@@ -237,15 +242,14 @@ Scenario CopyKeyTree(FaultSweep&) {
         EXPECT_EQ(ReadString(HKEY_CURRENT_USER, "Faults\\Dst", "top"), "1");
         EXPECT_EQ(ReadString(HKEY_CURRENT_USER, "Faults\\Dst", "other"), "stays");
     };
-    s.expectations = {// Naming the destination (after the source's two levels): a key that does
-                      // not open is named from its parent.
+    s.expectations = {// The source below its first level.
+                      Nth("RegOpenKeyExA", 2, kNamedOpen),
+                      // Naming the destination: a key that does not open is named from its parent.
                       Nth("RegOpenKeyExA", 3, kOk),
                       // The destination's keys, after the source's four: one not found is made.
-                      From("RegOpenKeyExA", 8, {QXINTRFC_REGISTRY_ERROR, QXINTRFC_ACCESS_DENIED,
-                                                QXINTRFC_REGISTRY_ERROR, QXINTRFC_OK}),
-                      kLinkCheck, Every(kRegistry, kWrite)};
+                      From("RegOpenKeyExA", 8, kNamedOpen), Every(kRegistry, kWrite)};
     s.calls = {"RegCreateKeyExA", "RegOpenKeyExA",    "RegQueryInfoKeyA", "RegEnumKeyExW",
-               "RegEnumValueW",   "RegQueryValueExW", "RegQueryValueExA", "RegSetValueExA"};
+               "RegEnumValueW",   "RegQueryValueExA", "RegSetValueExA"};
     return s;
 }
 
@@ -263,8 +267,9 @@ Scenario RegisterServer(FaultSweep& t) {
     };
     // Without the module's path there is nothing to register.
     s.expectations = {Every("GetModuleFileNameA", Always(QXINTRFC_INVALID_ARGUMENT)),
-                      Every("RtlStringFromGUID", kNoClassText), kLinkCheck, Every(kRegistry, kWrite)};
-    s.calls = {"GetModuleFileNameA", "RtlStringFromGUID", "RegCreateKeyExA", "RegQueryValueExW", "RegSetValueExA"};
+                      Every("RtlStringFromGUID", kNoClassText), Every("RegOpenKeyExA", kNamedOpen), kLinkCheck,
+                      Every(kRegistry, kWrite)};
+    s.calls = {"GetModuleFileNameA", "RtlStringFromGUID", "RegCreateKeyExA", "RegSetValueExA"};
     return s;
 }
 
@@ -284,15 +289,15 @@ Scenario RegisterServerCounted(FaultSweep& t) {
                       kLockWait,
                       Nth("RegOpenKeyExA", 1, kCountRead),
                       Nth("RegQueryValueExA", 1, kCountRead),
-                      kLinkCheck,
+                      Every("RegOpenKeyExA", kNamedOpen),
                       Every(kRegistry, kWrite)};
     s.calls = {"CreateMutexExA", "WaitForSingleObject", "RegQueryValueExA"};
     return s;
 }
 
-// The last removal: the category entry's tree opened (six levels), the
-// component key's (four), the component key deleted, then the entry, then
-// pruning, which opens each key it prunes level by level again.
+// The last removal: the category entry's tree opened (its first level, then
+// the rest), the component key's, the component key deleted, then the entry,
+// then pruning, which opens each key it prunes again.
 Scenario UnregisterServer(FaultSweep& t) {
     Scenario s;
     s.arrange = [&t](FaultSeam&) {
@@ -305,11 +310,11 @@ Scenario UnregisterServer(FaultSweep& t) {
                       kLockWait,
                       Nth("RegOpenKeyExA", 1, kCountRead),
                       Nth("RegQueryValueExA", 1, kCountRead),
+                      Nth("RegOpenKeyExA", 3, kNamedOpen), Nth("RegOpenKeyExA", 5, kNamedOpen),
                       // Pruning is not reported.
-                      From("RegOpenKeyExA", 12, kOk), From("RegQueryValueExW", 9, kOk),
-                      Every("RegQueryInfoKeyA", kOk), From("RegDeleteKeyA", 3, kOk),
+                      From("RegOpenKeyExA", 6, kOk), Every("RegQueryInfoKeyA", kOk), From("RegDeleteKeyA", 3, kOk),
                       // The trees' opening and both deletions: a key that stays is a failure.
-                      kLinkCheck, Every(kRegistry, kWrite)};
+                      Every(kRegistry, kWrite)};
     s.calls = {"RegDeleteKeyA", "RegQueryInfoKeyA", "CreateMutexExA", "WaitForSingleObject"};
     return s;
 }
@@ -326,10 +331,9 @@ Scenario UnregisterServerCounted(FaultSweep& t) {
         EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, t.Entry()));
     };
     // A count that cannot be read fails the removal and changes nothing.
-    // Pruning's function is bound before the lock; lowering a count does not use it.
     s.expectations = {Every("RtlStringFromGUID", kNoClassText), kLockMade, kLockWait,
                       Nth("RegOpenKeyExA", 1, kCountRead), Nth("RegQueryValueExA", 1, kCountRead),
-                      BindingLoad(kOk), BindingPin(kOk), BindingLookup(kOk), kLinkCheck, Every(kRegistry, kWrite)};
+                      Every("RegOpenKeyExA", kNamedOpen), Every(kRegistry, kWrite)};
     return s;
 }
 
@@ -454,7 +458,8 @@ Scenario SaveComponentProperty(FaultSweep& t) {
             QXSaveComponentPropertyValue(t.id_, "level", QXVALUETYPE_DWORD, &kLevel, sizeof kLevel));
     };
     s.check = [&t] { EXPECT_EQ(ReadDword(HKEY_LOCAL_MACHINE, t.Component(), "level"), kLevel); };
-    s.expectations = {Every("RtlStringFromGUID", kNoClassText), Every(kRegistry, kWrite)};
+    s.expectations = {Every("RtlStringFromGUID", kNoClassText), Every("RegOpenKeyExA", kNamedOpen),
+                      Every(kRegistry, kWrite)};
     return s;
 }
 
@@ -482,7 +487,8 @@ Scenario SaveObjectProperty(FaultSweep& t) {
         EXPECT_EQ(ReadDword(HKEY_CURRENT_USER, t.ObjectPath(t.object_) + "\\User Settings\\Mixer", "level"), kLevel);
     };
     s.expectations = {Nth("RtlStringFromGUID", 1, kNoClassText),
-                      Nth("RtlStringFromGUID", 2, Always(QXINTRFC_OBJID_TO_TEXT_FAILED)), Every(kRegistry, kWrite)};
+                      Nth("RtlStringFromGUID", 2, Always(QXINTRFC_OBJID_TO_TEXT_FAILED)),
+                      Every("RegOpenKeyExA", kNamedOpen), Every(kRegistry, kWrite)};
     return s;
 }
 
@@ -702,7 +708,8 @@ Scenario RegisterSelf(FaultSweep&) {
     s.run = [] { return static_cast<int>(DllRegisterServer()); };
     s.check = [] { EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, kModuleKey, nullptr), "Ambrel Effect Manager"); };
     s.expectations = {Every("GetModuleFileNameA", Always(QXINTRFC_INVALID_ARGUMENT)),
-                      Every("RtlStringFromGUID", kNoClassText), kLinkCheck, Every(kRegistry, kWrite)};
+                      Every("RtlStringFromGUID", kNoClassText), Every("RegOpenKeyExA", kNamedOpen),
+                      Every(kRegistry, kWrite)};
     return s;
 }
 
@@ -713,10 +720,10 @@ Scenario UnregisterSelf(FaultSweep&) {
     s.check = [] { EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kModuleKey)); };
     s.expectations = {Every("RtlStringFromGUID", kNoClassText), kLockMade, kLockWait,
                       Nth("RegOpenKeyExA", 1, kCountRead), Nth("RegQueryValueExA", 1, kCountRead),
-                      // Pruning (after the component key's four levels) is not reported.
-                      From("RegOpenKeyExA", 6, kOk), From("RegQueryValueExW", 4, kOk),
-                      Every("RegQueryInfoKeyA", kOk), From("RegDeleteKeyA", 2, kOk), kLinkCheck,
-                      Every(kRegistry, kWrite)};
+                      Nth("RegOpenKeyExA", 3, kNamedOpen),
+                      // Pruning is not reported; it finds "Category" missing level by level.
+                      From("RegOpenKeyExA", 4, kOk), Every("RegQueryValueExW", kOk), Every("RegQueryInfoKeyA", kOk),
+                      From("RegDeleteKeyA", 2, kOk), Every(kRegistry, kWrite)};
     return s;
 }
 

@@ -134,7 +134,8 @@ TEST_F(SettingsFaults, PlatformErrorsGiveTabulatedResults) {
         DWORD error;
         QXINTRFCRESULT expected;
     } cases[] = {
-        {"save component, denied", saveComponent, "RegCreateKeyExA", 0, ERROR_ACCESS_DENIED, QXINTRFC_ACCESS_DENIED},
+        // The keys exist: a write opens them (by their first level and the rest).
+        {"save component, denied", saveComponent, "RegOpenKeyExA", 0, ERROR_ACCESS_DENIED, QXINTRFC_ACCESS_DENIED},
         {"save component, more data", saveComponent, "RegSetValueExA", 0, ERROR_MORE_DATA, QXINTRFC_REGISTRY_ERROR},
         {"save component, other", saveComponent, "RegSetValueExA", 0, ERROR_OUTOFMEMORY, QXINTRFC_REGISTRY_ERROR},
         {"save component, no text", saveComponent, "RtlStringFromGUID", 1, kComOutOfMemory,
@@ -143,7 +144,7 @@ TEST_F(SettingsFaults, PlatformErrorsGiveTabulatedResults) {
         {"read component, more data", readComponent, "RegQueryValueExA", 0, ERROR_MORE_DATA, QXINTRFC_REGISTRY_ERROR},
         {"read component, other", readComponent, "RegQueryValueExA", 0, ERROR_BADDB, QXINTRFC_REGISTRY_ERROR},
         {"save object, denied", saveObject, "RegSetValueExA", 0, ERROR_ACCESS_DENIED, QXINTRFC_ACCESS_DENIED},
-        {"save object, more data", saveObject, "RegCreateKeyExA", 0, ERROR_MORE_DATA, QXINTRFC_REGISTRY_ERROR},
+        {"save object, more data", saveObject, "RegOpenKeyExA", 0, ERROR_MORE_DATA, QXINTRFC_REGISTRY_ERROR},
         {"save object, no object text", saveObject, "RtlStringFromGUID", 2, kComOutOfMemory,
          QXINTRFC_OBJID_TO_TEXT_FAILED},
         {"read object, denied", readObject, "RegQueryValueExA", 0, ERROR_ACCESS_DENIED, QXINTRFC_ACCESS_DENIED},
@@ -153,7 +154,7 @@ TEST_F(SettingsFaults, PlatformErrorsGiveTabulatedResults) {
          QXINTRFC_OBJID_TO_TEXT_FAILED},
         {"generate, both maps denied", generate, "RegSetValueExA", 0, ERROR_ACCESS_DENIED, QXINTRFC_ACCESS_DENIED},
         {"generate, more data", generate, "RegSetValueExA", 0, ERROR_MORE_DATA, QXINTRFC_REGISTRY_ERROR},
-        {"generate, other", generate, "RegCreateKeyExA", 0, ERROR_OUTOFMEMORY, QXINTRFC_REGISTRY_ERROR},
+        {"generate, other", generate, "RegSetValueExA", 0, ERROR_OUTOFMEMORY, QXINTRFC_REGISTRY_ERROR},
         {"generate, no identifier", generate, "CoCreateGuid", 0, static_cast<DWORD>(E_FAIL), QXINTRFC_REGISTRY_ERROR},
         {"generate, no class text", generate, "RtlStringFromGUID", 1, kComOutOfMemory, QXINTRFC_CLSID_TO_TEXT_FAILED},
         // The machine's map answers denied and too-small itself; any other error asks the user's map.
