@@ -6,6 +6,7 @@
 // calls, as anyone who can write the key can make it.
 #include "QXServices.h"
 #include "common/unique_handle.h"
+#include "testing/fault_seam.h"
 #include "testing/native_keys.h"
 #include "testing/registry_layout_literals.h"
 #include "testing/registry_sandbox.h"
@@ -276,6 +277,23 @@ TEST_F(TreeContent, LibraryWritesThroughALinkAreRefused) {
     EXPECT_EQ(QXSaveObjectPropertyValue(id, object, client, TRUE, "level", QXVALUETYPE_DWORD, &level, sizeof level),
               QXINTRFC_REGISTRY_ERROR);
     ExpectOutsideIntact(kMachine, "after the per-user write");
+}
+
+// A key that exists is proven by its name, not by a walk of every level:
+// under HKEY_LOCAL_MACHINE redirected to a scratch key (whose real name is
+// no "\REGISTRY\MACHINE\..."), with the keys stored in another letter case
+// than the library spells them, a write opens the path's first level and
+// the rest, and makes, and looks for links at, no level.
+TEST_F(TreeContent, ExistingKeysAreFoundByTheirNames) {
+    const GUID id = NewGuid();
+    WriteString(kMachine, "Software\\LORVANE\\component installed\\" + GuidText(id), nullptr, "Echo");
+    const DWORD level = 7;
+    qxtest::FaultSeam seam;
+    EXPECT_EQ(QXSaveComponentPropertyValue(id, "level", QXVALUETYPE_DWORD, &level, sizeof level), QXINTRFC_OK);
+    EXPECT_EQ(seam.Calls("RegOpenKeyExA"), 2);
+    EXPECT_EQ(seam.Calls("RegCreateKeyExA"), 0);
+    EXPECT_EQ(seam.Calls("RegQueryValueExW"), 0);
+    EXPECT_EQ(qxtest::ReadDword(kMachine, qxtest::ComponentKey(GuidText(id)), "level"), level);
 }
 
 // Pruning after a removal deletes a key only as itself: a link that stands
