@@ -240,7 +240,6 @@ TEST_F(MachineLock, FirstUseBindingsComeBeforeTheLock) {
              GUID object = GUID_NULL;
              return QXGenerateObjectID(id_, "Bound", &object, FALSE);
          }},
-        {"removal (shlwapi)", [this] { return QXUnregisterServer(id_, qxtest::kEffectCategory, nullptr, nullptr); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -254,6 +253,12 @@ TEST_F(MachineLock, FirstUseBindingsComeBeforeTheLock) {
         EXPECT_LT(last("GetProcAddress"), first("CreateMutexExA")) << "the last binding comes before the lock";
         EXPECT_LT(last("LoadLibraryExW"), first("CreateMutexExA")) << "the last load comes before the lock";
     }
+    // A removal prunes with the registry functions alone: it binds nothing.
+    qxtest::FaultSeam seam;
+    EXPECT_EQ(QXUnregisterServer(id_, qxtest::kEffectCategory, nullptr, nullptr), QXINTRFC_OK);
+    EXPECT_GT(seam.Calls("CreateMutexExA"), 0) << "the removal takes the lock";
+    EXPECT_EQ(seam.Calls("LoadLibraryExW"), 0);
+    EXPECT_EQ(seam.Calls("GetProcAddress"), 0);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include "common/unique_handle.h"
 
 #include <objbase.h>
-#include <shlwapi.h>
 
 #include <cwchar>
 
@@ -13,7 +12,7 @@ namespace {
 enum Function {
     kCoInitializeEx,
     kCoUninitialize,
-    kCoCreateInstance, kCoCreateGuid, kSHDeleteEmptyKeyA, kMessageBoxA,
+    kCoCreateInstance, kCoCreateGuid, kMessageBoxA,
     kFunctionCount
 };
 
@@ -23,7 +22,6 @@ __attribute__((section(".lazyimp"), used)) LazyImport gImports[kFunctionCount] =
     {L"ole32.dll", "CoUninitialize", nullptr},
     {L"ole32.dll", "CoCreateInstance", nullptr},
     {L"ole32.dll", "CoCreateGuid", nullptr},
-    {L"shlwapi.dll", "SHDeleteEmptyKeyA", nullptr},
     {L"user32.dll", "MessageBoxA", nullptr},
 };
 
@@ -85,11 +83,6 @@ HRESULT LastErrorResult() {
     return error ? HRESULT_FROM_WIN32(error) : E_FAIL;
 }
 
-DWORD LastErrorCode() {
-    const DWORD error = GetLastError();
-    return error ? error : ERROR_PROC_NOT_FOUND;
-}
-
 }  // namespace
 
 namespace lazy {
@@ -117,19 +110,12 @@ HRESULT CoCreateGuid(GUID* guid) {
     return function ? function(guid) : LastErrorResult();
 }
 
-DWORD SHDeleteEmptyKeyA(HKEY key, LPCSTR subkey) {
-    auto function = Bound<decltype(&::SHDeleteEmptyKeyA)>(kSHDeleteEmptyKeyA);
-    return function ? function(key, subkey) : LastErrorCode();
-}
-
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     auto function = Bound<decltype(&::MessageBoxA)>(kMessageBoxA);
     return function ? function(owner, text, caption, type) : 0;
 }
 
 void BindCoCreateGuid() { BoundAddress(gImports[kCoCreateGuid]); }
-
-void BindSHDeleteEmptyKeyA() { BoundAddress(gImports[kSHDeleteEmptyKeyA]); }
 
 }  // namespace lazy
 }  // namespace qx

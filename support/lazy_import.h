@@ -1,5 +1,5 @@
 // Platform functions that only some paths need, bound on first use: their
-// DLLs (ole32, shlwapi, user32) each drag in a dozen more, and loading them
+// DLLs (ole32, user32) each drag in a dozen more, and loading them
 // with the library (or with qxreg, which compiles this file too) would make
 // every host and every start of the tool pay for paths it may never take.
 // Each function here fails the way the platform's own does when its DLL
@@ -32,8 +32,6 @@ void CoUninitialize();
 HRESULT CoCreateInstance(REFCLSID classId, LPUNKNOWN outer, DWORD context, REFIID interfaceId, LPVOID* object);
 // CoCreateGuid: an HRESULT failure when ole32 cannot be bound.
 HRESULT CoCreateGuid(GUID* guid);
-// SHDeleteEmptyKeyA: the error when shlwapi cannot be bound.
-DWORD SHDeleteEmptyKeyA(HKEY key, LPCSTR subkey);
 // MessageBoxA: 0, with the last error, when user32 cannot be bound.
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
@@ -42,7 +40,6 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 // our lock, that wait could meet a thread in a DllMain that waits for ours.
 // Binding that fails is left for the call itself to report.
 void BindCoCreateGuid();
-void BindSHDeleteEmptyKeyA();
 
 }  // namespace lazy
 }  // namespace qx
