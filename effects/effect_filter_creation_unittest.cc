@@ -1,3 +1,4 @@
+#include "common/proc_address.h"
 #include "testing/effect_test_host.h"
 #include "testing/fault_seam.h"
 #include "testing/planted_module.h"
@@ -42,7 +43,7 @@ protected:
     // Objects of the module's classes alive now.
     static LONG LiveObjects(const char* module) {
         HMODULE handle = GetModuleHandleA(module);
-        auto count = handle ? reinterpret_cast<LONG (*)()>(GetProcAddress(handle, "TestFilterModuleLiveObjects"))
+        auto count = handle ? qx::ProcAddress<LONG (*)()>(handle, "TestFilterModuleLiveObjects")
                             : nullptr;
         EXPECT_NE(count, nullptr) << module << " is not loaded";
         return count ? count() : -1;
@@ -412,8 +413,8 @@ protected:
         // Held here so the counters stay readable whatever COM does with the server.
         server_.reset(LoadLibraryA(BinPath("qxtest_counting_filter.dll").c_str()));
         ASSERT_TRUE(server_);
-        references_ = reinterpret_cast<LONG (*)()>(GetProcAddress(server_.get(), "CountingFilterReferences"));
-        alive_ = reinterpret_cast<LONG (*)()>(GetProcAddress(server_.get(), "CountingFilterAlive"));
+        references_ = qx::ProcAddress<LONG (*)()>(server_.get(), "CountingFilterReferences");
+        alive_ = qx::ProcAddress<LONG (*)()>(server_.get(), "CountingFilterAlive");
         ASSERT_NE(references_, nullptr);
         ASSERT_NE(alive_, nullptr);
     }

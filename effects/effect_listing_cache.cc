@@ -1,5 +1,6 @@
 #include "effects/effect_listing_cache.h"
 
+#include "common/proc_address.h"
 #include "common/unique_handle.h"
 #include "common/registry_layout.h"
 
@@ -49,8 +50,7 @@ class Listing {
 public:
     explicit Listing(REGSAM view)
         : view_(view),
-          compare_(reinterpret_cast<CompareObjectsFunction>(reinterpret_cast<void (*)()>(
-              GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtCompareObjects")))) {}
+          compare_(ProcAddress<CompareObjectsFunction>(GetModuleHandleA("ntdll.dll"), "NtCompareObjects")) {}
 
     LONG List(Effects& effects) {
         std::lock_guard<std::mutex> hold(lock_);

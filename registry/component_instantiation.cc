@@ -1,6 +1,7 @@
 // Creating a registered component's object through its own module's class
 // factory, and releasing the modules that no longer serve any object.
 #include "common/com_ptr.h"
+#include "common/proc_address.h"
 #include "common/unique_handle.h"
 #include "registry/component_file.h"
 #include "registry/loaded_library_list.h"
@@ -14,7 +15,7 @@ namespace {
 using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
 
 GetClassObject FindGetClassObject(HMODULE module) {
-    return reinterpret_cast<GetClassObject>(reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));
+    return ProcAddress<GetClassObject>(module, "DllGetClassObject");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "registry/loaded_library_list.h"
 
+#include "common/proc_address.h"
+
 #include <utility>
 
 namespace qx {
@@ -15,8 +17,7 @@ void LoadedLibraryList::Append(UniqueModule module) {
 void LoadedLibraryList::FreeUnused() {
     using CanUnloadNow = HRESULT(STDAPICALLTYPE*)();
     for (auto entry = entries_.begin(); entry != entries_.end();) {
-        auto canUnloadNow =
-            reinterpret_cast<CanUnloadNow>(reinterpret_cast<void*>(GetProcAddress(entry->get(), "DllCanUnloadNow")));
+        auto canUnloadNow = ProcAddress<CanUnloadNow>(entry->get(), "DllCanUnloadNow");
         // The entry's load is given back only when the platform confirms it.
         if (canUnloadNow && canUnloadNow() == S_OK && FreeLibrary(entry->get())) {
             entry->release();

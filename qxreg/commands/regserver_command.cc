@@ -1,6 +1,7 @@
 // qxreg regserver / unregserver: a module's own DllRegisterServer or
 // DllUnregisterServer, with its result shown by name and the stage that
 // failed in the exit status.
+#include "common/proc_address.h"
 #include "common/registry_layout.h"
 #include "qxreg/commands/command.h"
 #include "qxreg/output/console.h"
@@ -49,7 +50,7 @@ int CallEntry(const std::string& entryName, bool removing, const Arguments& argu
     if (!loaded)
         return FailWith(kExitModuleNotLoaded,
                         "cannot load module \"" + module + "\": " + Win32ErrorText(GetLastError()));
-    auto entry = reinterpret_cast<EntryPoint>(GetProcAddress(loaded.get(), entryName.c_str()));
+    auto entry = qx::ProcAddress<EntryPoint>(loaded.get(), entryName.c_str());
     if (!entry) return FailWith(kExitEntryPointMissing, MissingEntryMessage(loaded.get(), entryName));
 
     const std::string path = ModuleFileName(loaded.get());

@@ -6,6 +6,7 @@
 
 #include "EffectManager.h"
 #include "common/com_ptr.h"
+#include "common/proc_address.h"
 #include "common/registry_layout.h"
 #include "qxreg/diagnosis/effect_diagnosis.h"
 #include "qxreg/output/result_names.h"
@@ -116,7 +117,7 @@ private:
 
     // Calls an entry point; false, with a finding, when it does not return 0.
     bool Call(FARPROC entry, const char* name, const char* code) {
-        const HRESULT value = reinterpret_cast<EntryPoint>(entry)();
+        const HRESULT value = qx::ExportAs<EntryPoint>(entry)();
         const std::string result = std::string(name) + " returned " + RegistrationResultName(value);
         if (value == 0) {
             Note(result);
@@ -151,7 +152,7 @@ private:
         host_.reset();
 
         Step("asking DllCanUnloadNow");
-        if (auto canUnload = reinterpret_cast<CanUnloadNow>(GetProcAddress(module_.get(), "DllCanUnloadNow"))) {
+        if (auto canUnload = qx::ProcAddress<CanUnloadNow>(module_.get(), "DllCanUnloadNow")) {
             const HRESULT value = canUnload();
             if (value == S_OK)
                 Note("DllCanUnloadNow returned S_OK with every object released");
@@ -391,8 +392,7 @@ private:
     // module: COM itself reads the machine's real class registrations, which
     // the scratch registry cannot stand in for.
     void CreateThroughCom(const Component& component) {
-        auto getClassObject = reinterpret_cast<GetClassObject>(
-            reinterpret_cast<void (*)()>(GetProcAddress(module_.get(), "DllGetClassObject")));
+        auto getClassObject = qx::ProcAddress<GetClassObject>(module_.get(), "DllGetClassObject");
         if (!getClassObject) {
             ReportOn(component, "module-lacks-class-object",
                      "it is made through COM (no \"Class Name\"), but the module exports no DllGetClassObject",

@@ -6,6 +6,7 @@
 #include <EffectHost.h>
 #include <EffectModule.h>
 
+#include "common/proc_address.h"
 #include "common/unique_handle.h"
 #include "testing/child_program.h"
 #include "testing/fault_seam.h"
@@ -143,8 +144,8 @@ TEST_F(SdkHelpers, HostListsEffectsAndMakesFiltersOfAnInstalledSampleModule) {
     qx::UniqueModule module(LoadLibraryA(qxtest::TestFile("SampleGainFilter.dll").c_str()));
     ASSERT_TRUE(module);
     // Plain names: what regsvr32 and qxreg look up.
-    auto reg = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(GetProcAddress(module.get(), "DllRegisterServer"));
-    auto unreg = reinterpret_cast<HRESULT(STDAPICALLTYPE*)()>(GetProcAddress(module.get(), "DllUnregisterServer"));
+    auto reg = qx::ProcAddress<HRESULT(STDAPICALLTYPE*)()>(module.get(), "DllRegisterServer");
+    auto unreg = qx::ProcAddress<HRESULT(STDAPICALLTYPE*)()>(module.get(), "DllUnregisterServer");
     ASSERT_TRUE(reg && unreg);
     ASSERT_EQ(reg(), QXINTRFC_OK);
     EXPECT_EQ(ReadString(HKEY_LOCAL_MACHINE, ComponentKey(kSampleGain), nullptr), "Sample Gain");
