@@ -496,7 +496,9 @@ TEST_F(QxregScripting, AKeyNamedWithANulIsShownAndNotMistakenForAnother) {
     ASSERT_EQ(RegOpenKeyExA(machine(), ComponentKey(idA_).c_str(), 0, KEY_ALL_ACCESS, parent.put()), ERROR_SUCCESS);
     static const wchar_t kName[] = L"Bad\0Name";
     UNICODE_STRING counted{16, 16, const_cast<wchar_t*>(kName)};
-    OBJECT_ATTRIBUTES attributes{sizeof attributes, parent.get(), &counted, 0, nullptr, nullptr};
+    // Field by field: x64 pads the structure, so a positional list lands values in the padding.
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, &counted, 0, parent.get(), nullptr);
     HANDLE created = nullptr;
     ASSERT_EQ(NtFunction<NtCreateKeyFn>("NtCreateKey")(&created, KEY_ALL_ACCESS, &attributes, 0, nullptr, 0, nullptr),
               0);
