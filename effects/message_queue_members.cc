@@ -33,7 +33,7 @@ MessageQueue& MessageQueue::operator=(const MessageQueue& other) {
     // a queue without one.
     qx::UniqueKernelHandle event(DuplicateEvent(other.queueActiveEvent_));
     if (other.queueActiveEvent_ && !event) return *this;
-    std::list<DWORD> entries(other.entries_);
+    std::list<Entry> entries(other.entries_);
     firstField_ = other.firstField_;
     entries_.swap(entries);
     if (queueActiveEvent_) CloseHandle(queueActiveEvent_);

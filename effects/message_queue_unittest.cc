@@ -11,9 +11,11 @@ namespace {
 
 using ambrel::MessageQueue;
 
-std::list<DWORD> Fill(MessageQueue& queue, std::initializer_list<DWORD> entries) {
-    for (DWORD entry : entries) queue.PushEntry(entry);
-    return std::list<DWORD>(entries);
+using Entries = std::list<MessageQueue::Entry>;
+
+Entries Fill(MessageQueue& queue, std::initializer_list<MessageQueue::Entry> entries) {
+    for (MessageQueue::Entry entry : entries) queue.PushEntry(entry);
+    return Entries(entries);
 }
 
 // Signals through one queue's event and sees it through the other's: the
@@ -50,7 +52,7 @@ private:
 TEST(MessageQueueCopy, SameEntriesSameEventOwnLock) {
     MessageQueue source;
     source.SetFirstField(77);
-    const std::list<DWORD> entries = Fill(source, {3, 1, 2});
+    const Entries entries = Fill(source, {3, 1, 2});
 
     MessageQueue copy(source);
     EXPECT_EQ(copy.GetEntries(), entries);
@@ -77,6 +79,19 @@ TEST(MessageQueueCopy, SameEntriesSameEventOwnLock) {
     holder.join();
 }
 
+// An entry references a message: copies keep it whole, its high bits too
+// (an x64 address does not fit 32 bits).
+TEST(MessageQueueCopy, EntriesStayWholeReferences) {
+    MessageQueue source, target;
+    const MessageQueue::Entry widest = ~MessageQueue::Entry{0};
+    const Entries references = Fill(source, {reinterpret_cast<MessageQueue::Entry>(&source), widest});
+    MessageQueue copy(source);
+    target = source;
+    EXPECT_EQ(copy.GetEntries(), references);
+    EXPECT_EQ(target.GetEntries(), references);
+    EXPECT_EQ(reinterpret_cast<MessageQueue*>(target.GetEntries().front()), &source);
+}
+
 TEST(MessageQueueCopy, EachQueueClosesItsOwnEventHandle) {
     MessageQueue source;
     HANDLE sourceEvent = source.GetQueueActiveEvent();
@@ -91,7 +106,7 @@ TEST(MessageQueueCopy, EachQueueClosesItsOwnEventHandle) {
 
 TEST(MessageQueueAssignment, ThreeOverFiveLeavesThree) {
     MessageQueue source, target;
-    const std::list<DWORD> three = Fill(source, {10, 20, 30});
+    const Entries three = Fill(source, {10, 20, 30});
     Fill(target, {1, 2, 3, 4, 5});
     source.SetFirstField(9);
     target = source;
@@ -103,7 +118,7 @@ TEST(MessageQueueAssignment, ThreeOverFiveLeavesThree) {
 
 TEST(MessageQueueAssignment, SelfAssignmentChangesNothing) {
     MessageQueue queue;
-    const std::list<DWORD> entries = Fill(queue, {4, 5, 6});
+    const Entries entries = Fill(queue, {4, 5, 6});
     HANDLE event = queue.GetQueueActiveEvent();
     MessageQueue& alias = queue;
     queue = alias;
@@ -119,7 +134,7 @@ TEST(MessageQueueAssignment, FailedDuplicateLeavesTheTargetWhole) {
     MessageQueue source, target;
     Fill(source, {10, 20, 30});
     source.SetFirstField(9);
-    const std::list<DWORD> own = Fill(target, {1, 2});
+    const Entries own = Fill(target, {1, 2});
     target.SetFirstField(4);
     HANDLE ownEvent = target.GetQueueActiveEvent();
     ASSERT_NE(ownEvent, nullptr);

@@ -820,7 +820,7 @@ Scenario QueueAssignment(FaultSweep&) {
             ambrel::MessageQueue source, target;
             for (DWORD entry : {1, 2, 3}) source.PushEntry(entry);
             target.PushEntry(9);
-            const std::list<DWORD> own = target.GetEntries();
+            const std::list<ambrel::MessageQueue::Entry> own = target.GetEntries();
             HANDLE ownEvent = target.GetQueueActiveEvent();
             target = source;
             target.LockQueue();

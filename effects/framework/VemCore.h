@@ -342,6 +342,10 @@ VEMCORE_API void SetAllocationGate(AllocationGate gate, void* context);
  */
 class MessageQueue {
 public:
+    /** @brief A queued item, a reference to a message: as wide as a pointer,
+               so 32 bits on 32-bit Windows. */
+    typedef DWORD_PTR Entry;
+
     /** @brief An empty queue with its event (manual-reset, not signalled) and its lock. */
     VEMCORE_API MessageQueue();
     /** @brief Closes the queue's event handle and its lock. */
@@ -363,9 +367,9 @@ public:
     VEMQUEUE_API void UnlockQueue();
 
     /** @brief Appends an entry (the framework's own access). */
-    VEMCORE_API void PushEntry(DWORD entry);
+    VEMCORE_API void PushEntry(Entry entry);
     /** @brief The entries in order. */
-    VEMCORE_API const std::list<DWORD>& GetEntries() const;
+    VEMCORE_API const std::list<Entry>& GetEntries() const;
     /** @brief The first field. */
     VEMCORE_API DWORD GetFirstField() const;
     /** @brief Sets the first field. */
@@ -373,7 +377,7 @@ public:
 
 private:
     DWORD firstField_;
-    std::list<DWORD> entries_;
+    std::list<Entry> entries_;
     HANDLE queueActiveEvent_;
     CRITICAL_SECTION queueLock_;
 };

@@ -12,11 +12,11 @@ MessageQueue::~MessageQueue() {
     if (queueActiveEvent_) CloseHandle(queueActiveEvent_);
 }
 
-void MessageQueue::PushEntry(DWORD entry) {
+void MessageQueue::PushEntry(Entry entry) {
     entries_.push_back(entry);
 }
 
-const std::list<DWORD>& MessageQueue::GetEntries() const {
+const std::list<MessageQueue::Entry>& MessageQueue::GetEntries() const {
     return entries_;
 }
 
