@@ -289,8 +289,14 @@ struct Writer {
             onChange(ImportChange{now ? ImportChange::kChangeValue : ImportChange::kAddValue, name, &value, now});
             if (!dryRun) {
                 const std::wstring valueName = WideFromUtf8(value.name);
+                // The platform counts a terminator into a text that lacks
+                // one when the character after the data happens to be zero:
+                // written from a copy followed by one that is not, the value
+                // keeps exactly the file's bytes.
+                std::vector<BYTE> guarded(value.data);
+                guarded.insert(guarded.end(), {0xFF, 0xFF});
                 LONG rc = RegSetValueExW(key.get(), valueName.c_str(), 0, value.type,
-                                         value.data.empty() ? nullptr : value.data.data(),
+                                         value.data.empty() ? nullptr : guarded.data(),
                                          static_cast<DWORD>(value.data.size()));
                 if (rc != ERROR_SUCCESS) return Fail("cannot write a value of " + name, rc);
             }
