@@ -73,11 +73,14 @@ LONG ReadRegistryText(HKEY root, const char* subkey, const char* name, char* buf
 
 LONG WriteRegistryStringValue(HKEY root, const char* subkey, const char* name, const char* text, KeyReach reach) {
     if (!text) return ERROR_INVALID_PARAMETER;
+    const std::size_t length = std::strlen(text) + 1;
+    // The size is a DWORD: an x64 caller's longer text would be stored cut short.
+    const DWORD size = static_cast<DWORD>(length);
+    if (size != length) return ERROR_INVALID_PARAMETER;
     UniqueHKey key;
     LONG rc = CreateKey(root, subkey, reach, key);
     if (rc != ERROR_SUCCESS) return rc;
-    return RegSetValueExA(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
-                          static_cast<DWORD>(std::strlen(text) + 1));
+    return RegSetValueExA(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), size);
 }
 
 LONG ReadRegistryValue(HKEY root, const char* subkey, const char* name, QXVALUETYPE* type, void* data, DWORD capacity,
