@@ -158,14 +158,14 @@ private:
     bool kept_ = false;
 };
 
-// The listings of the three views, while effect managers live. Never
+// The listings of the two views, while effect managers live. Never
 // destroyed: a manager released during process exit, after the module's
 // statics are gone, still finds it; an unload at run time gives it back
 // through Unloading instead.
 struct Users {
     std::mutex lock;
     int count = 0;
-    std::shared_ptr<Listing> listings[3];
+    std::shared_ptr<Listing> listings[2];
 };
 
 Users& TheUsers() {
@@ -173,10 +173,12 @@ Users& TheUsers() {
     return *users;
 }
 
+// One listing per view, however it is named: without a flag a process
+// reads its own architecture's view.
 int ViewIndex(REGSAM view) {
-    if (view & KEY_WOW64_32KEY) return 1;
-    if (view & KEY_WOW64_64KEY) return 2;
-    return 0;
+    if (view & KEY_WOW64_32KEY) return 0;
+    if (view & KEY_WOW64_64KEY) return 1;
+    return sizeof(void*) == 8 ? 1 : 0;
 }
 
 }  // namespace
@@ -189,20 +191,20 @@ void AddUser() {
 void RemoveUser() {
     // Given back outside the lock: a listing may still be in use by a query
     // that holds its own reference.
-    std::shared_ptr<Listing> released[3];
+    std::shared_ptr<Listing> released[2];
     {
         std::lock_guard<std::mutex> hold(TheUsers().lock);
         if (--TheUsers().count > 0) return;
-        for (int i = 0; i < 3; ++i) released[i].swap(TheUsers().listings[i]);
+        for (int i = 0; i < 2; ++i) released[i].swap(TheUsers().listings[i]);
     }
 }
 
 void Unloading() {
     Users* users = &TheUsers();
     {
-        std::shared_ptr<Listing> released[3];
+        std::shared_ptr<Listing> released[2];
         std::lock_guard<std::mutex> hold(users->lock);
-        for (int i = 0; i < 3; ++i) released[i].swap(users->listings[i]);
+        for (int i = 0; i < 2; ++i) released[i].swap(users->listings[i]);
     }
     // Unloaded at run time, no manager outlives the module's code, so the
     // record of them goes too: a host loading the library again and again

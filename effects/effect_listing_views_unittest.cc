@@ -4,10 +4,11 @@
 // listing is compiled into this test (the library's own query uses one view
 // only), and the registry calls it makes are this program's.
 //
-// A 32-bit process under Wine's 32-bit prefix has one view: the flags change
-// nothing. So the seam stands in for 64-bit Windows, which gives a 32-bit
-// process the 32-bit view of HKLM\SOFTWARE (SOFTWARE\WOW6432Node) unless
-// KEY_WOW64_64KEY asks for the 64-bit one.
+// The sandbox's stand-in for HKLM is a key the platform does not redirect,
+// so the seam stands in for 64-bit Windows: a 32-bit process sees the 32-bit
+// view of HKLM\SOFTWARE (SOFTWARE\WOW6432Node) unless KEY_WOW64_64KEY asks
+// for the 64-bit one, a 64-bit process sees the 64-bit view unless
+// KEY_WOW64_32KEY asks for the 32-bit one.
 #include "effects/effect_listing_cache.h"
 #include "testing/fault_seam.h"
 #include "testing/registry_layout_literals.h"
@@ -25,10 +26,16 @@ using qxtest::GuidText;
 
 decltype(&RegOpenKeyExA) originalOpen = nullptr;
 
+constexpr bool k64BitProcess = sizeof(void*) == 8;
+
+bool In32BitView(REGSAM access) {
+    return k64BitProcess ? (access & KEY_WOW64_32KEY) != 0 : !(access & KEY_WOW64_64KEY);
+}
+
 LONG WINAPI OpenInViewOf64BitWindows(HKEY root, LPCSTR path, DWORD options, REGSAM access, PHKEY key) {
     const char software[] = "SOFTWARE\\";
     if (root == HKEY_LOCAL_MACHINE && path && _strnicmp(path, software, sizeof software - 1) == 0 &&
-        !(access & KEY_WOW64_64KEY)) {
+        In32BitView(access)) {
         const std::string redirected = "SOFTWARE\\WOW6432Node\\" + std::string(path + sizeof software - 1);
         return originalOpen(root, redirected.c_str(), options, access, key);
     }
@@ -69,14 +76,22 @@ TEST_F(KeptListingPerView, QueryInOneViewIsNeverAnsweredFromAnother) {
         REGSAM flags;
         std::vector<std::string> expected;
     };
+    const std::vector<std::string> echoListed = {"Echo " + GuidText(echo)}, blurListed = {"Blur " + GuidText(blur)};
+    // Without a flag, the process's own view.
     std::vector<View> views = {
-        {"64-bit view", KEY_WOW64_64KEY, {"Echo " + GuidText(echo)}},
-        {"default view", 0, {"Blur " + GuidText(blur)}},
-        {"32-bit view", KEY_WOW64_32KEY, {"Blur " + GuidText(blur)}},
+        {"64-bit view", KEY_WOW64_64KEY, echoListed},
+        {"default view", 0, k64BitProcess ? echoListed : blurListed},
+        {"32-bit view", KEY_WOW64_32KEY, blurListed},
     };
     for (const View& view : views) EXPECT_EQ(List(view.flags), view.expected) << view.what << ", nothing kept";
 
     qx::effect_listing_cache::AddUser();
+    // The default view is the process's own one, kept once for both names.
+    const View& own = views[k64BitProcess ? 0 : 2];
+    EXPECT_EQ(List(own.flags), own.expected) << own.what << ", first read";
+    const int ownRead = seam.Calls("RegEnumKeyExW");
+    EXPECT_EQ(List(0), own.expected) << "default view, after the own view's";
+    EXPECT_EQ(seam.Calls("RegEnumKeyExW"), ownRead) << "the default view is read again apart from the " << own.what;
     for (const char* round : {"first read", "kept"}) {
         const int reads = seam.Calls("RegEnumKeyExW");
         for (const View& view : views) EXPECT_EQ(List(view.flags), view.expected) << view.what << ", " << round;
@@ -89,7 +104,8 @@ TEST_F(KeptListingPerView, QueryInOneViewIsNeverAnsweredFromAnother) {
     // listing is still kept.
     qxtest::WriteString(HKEY_LOCAL_MACHINE, "SOFTWARE\\WOW6432Node\\Lorvane\\Component Installed\\" + GuidText(blur),
                         nullptr, "Blur2");
-    views[1].expected = views[2].expected = {"Blur2 " + GuidText(blur)};
+    for (View& view : views)
+        if (view.expected == blurListed) view.expected = {"Blur2 " + GuidText(blur)};
     const int reads = seam.Calls("RegEnumKeyExW");
     EXPECT_EQ(List(KEY_WOW64_64KEY), views[0].expected);
     EXPECT_EQ(seam.Calls("RegEnumKeyExW"), reads) << "the 64-bit view's listing is not read again";
