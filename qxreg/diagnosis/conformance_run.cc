@@ -5,6 +5,7 @@
 #include "qxreg/diagnosis/conformance_scratch.h"
 
 #include "EffectManager.h"
+#include "common/architecture.h"
 #include "common/com_ptr.h"
 #include "common/proc_address.h"
 #include "common/registry_layout.h"
@@ -93,8 +94,8 @@ private:
         reply_.Loaded();
         if (!module_) {
             Report("module-does-not-load", path_, "the module does not load: " + Win32ErrorText(error),
-                   "check that it is a 32-bit DLL, that the DLLs it imports are present and that its "
-                   "initialisation succeeds");
+                   std::string("check that it is a ") + qx::kArchitectureWords +
+                       " DLL, that the DLLs it imports are present and that its initialisation succeeds");
             return false;
         }
         return true;

@@ -1,6 +1,7 @@
 #include "qxreg/diagnosis/module_probe.h"
 
 #include "EffectManager.h"
+#include "common/architecture.h"
 #include "common/registry_layout.h"
 #include "qxreg/output/result_names.h"
 #include "qxreg/output/system_messages.h"
@@ -96,8 +97,9 @@ std::vector<Finding> ModuleFindings(const ModuleCheck& plan, const WorkerAnswer&
             findings.push_back(Problem("module-does-not-load",
                                        "its module \"" + plan.module + "\" does not load: " +
                                            (line.size() > 1 ? line[1] : std::string("(no reason given)")),
-                                       "check that it is a 32-bit DLL, that the DLLs it imports are present and "
-                                       "that its initialisation succeeds"));
+                                       std::string("check that it is a ") + qx::kArchitectureWords +
+                                           " DLL, that the DLLs it imports are present and that its "
+                                           "initialisation succeeds"));
         else if (line[0] == kClassUnknown)
             findings.push_back(Problem("framework-class-unknown",
                                        "the framework knows no class \"" + check.substr(sizeof kCheckClassPrefix - 1) +

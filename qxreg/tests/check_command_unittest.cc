@@ -91,7 +91,12 @@ TEST_F(QxregCheck, BrokenModulesFailWithTheFindingOfTheirFault) {
         {"qxreg_check_unknown_class.dll", "framework-class-unknown", "\"Class Name\" is \"CNoSuchFilter\""},
         {"qxreg_check_pinning.dll", "module-stays-loaded", "still loaded after every object made was released"},
         {"qxreg_check_throwing.dll", "effect-constructor-threw", "the filter's device is missing"},
+#ifdef _WIN64
+        // No decoration on x64: the plain entry point is found and runs.
+        {"qxreg_decorated.dll", "nothing-registered", "DllRegisterServer returned 0 but wrote nothing"},
+#else
         {"qxreg_decorated.dll", "entry-point-decorated", "-Wl,--kill-at"},
+#endif
         {"qxreg_check_counted_twice.dll", "count-unbalanced", "\"RefCount\" at 2"},
         {"qxreg_check_com_leaking.dll", "cannot-unload-now", "DllCanUnloadNow returned 0x00000001"},
     };

@@ -112,10 +112,13 @@ TEST_F(QxregRegistration, RegserverFailuresSayWhatCameBackAndWhichStage) {
         {"regserver", "qxreg_refusing.dll", 5, "DllRegisterServer of "},
         {"regserver", "qxreg_refusing.dll", 5, "returned QXINTRFC_ACCESS_DENIED (14)"},
         {"unregserver", "qxreg_refusing.dll", 5, "returned 0x80070005"},
-        // No entry point; one exported only under its decorated name gets the linker fix.
+        // No entry point; one exported only under its decorated name gets the
+        // linker fix (x64 has no decoration: see below).
         {"regserver", "", 4, "has no DllRegisterServer"},
+#ifndef _WIN64
         {"regserver", "qxreg_decorated.dll", 4, "exports only the decorated name DllRegisterServer@0"},
         {"regserver", "qxreg_decorated.dll", 4, "-Wl,--kill-at"},
+#endif
         // The module does not load.
         {"regserver", "no_such_module.dll", 3, "cannot load module"},
         {"unregserver", "qxreg_failing_init.dll", 3, "cannot load module"},
@@ -127,6 +130,17 @@ TEST_F(QxregRegistration, RegserverFailuresSayWhatCameBackAndWhichStage) {
         EXPECT_EQ(run.exitCode, entry.exitCode) << entry.command << " " << entry.module << "\n" << run;
         EXPECT_NE(run.err.find(entry.shown), std::string::npos) << entry.shown << "\n" << run;
     }
+#ifdef _WIN64
+    // One calling convention, no decoration: the same plain dllexport exports
+    // the plain names, and regserver finds and runs them.
+    const std::pair<const char*, std::string> runs[] = {{"regserver", "DllRegisterServer of "},
+                                                        {"unregserver", "DllUnregisterServer of "}};
+    for (const auto& [command, shown] : runs) {
+        ToolRun run = Run({command, BinFile("qxreg_decorated.dll")});
+        EXPECT_EQ(run.exitCode, 0u) << command << "\n" << run;
+        EXPECT_NE(run.out.find(shown), std::string::npos) << command << "\n" << run;
+    }
+#endif
 }
 
 TEST_F(QxregRegistration, RemovalsRunTwiceSucceed) {
