@@ -461,7 +461,10 @@ TEST_F(BadInput, BlocksThePlatformRefusesReportItsError) {
         const char* name;
     } const cases[] = {
         {"size 0", 0, "qxbadinput-zero"},
+#ifndef _WIN64
+        // An x64 process has the room (see below).
         {"size beyond any paging file", 0xFFFFFFFFul, nullptr},
+#endif
         {"name too long", 4096, tooLongForAName.c_str()},
         {"name with a backslash", 4096, "qxbadinput\\block"},
     };
@@ -481,6 +484,31 @@ TEST_F(BadInput, BlocksThePlatformRefusesReportItsError) {
     EXPECT_EQ(seam.KernelHandles(), 0);
     EXPECT_EQ(seam.MappedViews(), 0);
 }
+
+#ifdef _WIN64
+// The largest size the interface can name, which a 32-bit process has no
+// room for: an x64 one gets the block whole, its last byte in the view.
+TEST_F(BadInput, TheLargestBlockIsMadeWholeOnX64) {
+    qxtest::FaultSeam seam;
+    const unsigned long largest = 0xFFFFFFFFul;
+    {
+        CQXGlobalMemObj block;
+        int existed = -1;
+        unsigned long error = 0;
+        auto* bytes = static_cast<volatile char*>(block.Create(largest, nullptr, &existed, &error));
+        ASSERT_NE(bytes, nullptr) << error;
+        EXPECT_EQ(existed, 0);
+        MEMORY_BASIC_INFORMATION info;
+        ASSERT_EQ(VirtualQuery(const_cast<char*>(bytes), &info, sizeof info), sizeof info);
+        EXPECT_GE(info.RegionSize, static_cast<SIZE_T>(largest));
+        bytes[largest - 1] = 1;
+        EXPECT_EQ(bytes[largest - 1], 1);
+        EXPECT_EQ(block.Destroy(&error), 1) << error;
+    }
+    EXPECT_EQ(seam.KernelHandles(), 0);
+    EXPECT_EQ(seam.MappedViews(), 0);
+}
+#endif
 
 // A copy onto a key inside its own source would copy what it creates
 // without end.
