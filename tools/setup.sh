@@ -6,7 +6,9 @@ set -eu
 need=""
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 
-for p in g++-mingw-w64-i686 wine wine32:i386 cmake googletest xvfb doxygen pkgconf; do
+# Both architectures: the i686 and x86_64 cross compilers, and Wine's 32- and
+# 64-bit loaders (wine64 also brings the wineserver every prefix uses).
+for p in g++-mingw-w64-i686 g++-mingw-w64-x86-64-posix wine wine32:i386 wine64 cmake googletest xvfb doxygen pkgconf; do
     have_pkg "$p" || need="$need $p"
 done
 

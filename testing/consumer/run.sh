@@ -32,9 +32,15 @@ mkdir "$work/unpacked"
 sdk=$(ls -d "$work"/unpacked/EffectManager-SDK-*)
 echo "unpacked $(basename "$archive")"
 
-# What the archive must hold for a host, a module author and a reader.
+# What the archive must hold for a host, a module author and a reader; the
+# shared libgcc is the one of the SDK's architecture (DWARF-2 unwinding on
+# i686, the system's SEH on x64).
+case $("$objdump" -f "$sdk/bin/EffectManager.dll" 2>/dev/null) in
+    *pei-x86-64*) libgcc=libgcc_s_seh-1.dll ;;
+    *) libgcc=libgcc_s_dw2-1.dll ;;
+esac
 for file in README.txt bin/EffectManager.dll bin/VemCore.vem bin/VemGrph.vem bin/qxreg.exe \
-            bin/libgcc_s_dw2-1.dll bin/libstdc++-6.dll bin/libwinpthread-1.dll \
+            bin/$libgcc bin/libstdc++-6.dll bin/libwinpthread-1.dll \
             include/EffectManager/EffectManager.h include/EffectManager/EffectHost.h \
             include/EffectManager/EffectModule.h include/EffectManager/VemCore.h \
             lib/libEffectManager.dll.a lib/libVemCore.dll.a lib/libVemGrph.dll.a \
