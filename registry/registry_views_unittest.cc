@@ -1,0 +1,157 @@
+// A 32-bit and a 64-bit build of one effect module, with one class
+// identifier, registered side by side in a win64 prefix: each registration
+// lands in its own architecture's view of HKEY_LOCAL_MACHINE\SOFTWARE, each
+// host lists and makes only its own architecture's effect, and removing one
+// leaves the other. Everything runs as an installer and a customer's host
+// would: qxreg regserver / unregserver of each build installs and removes,
+// the sample host of each build lists the effects and makes their filters.
+// It is the machine's real registry, where the platform keeps the views; the
+// test reads each view through its flag.
+#include "qxreg/worker/child_process.h"
+#include "qxreg/worker/command_line.h"
+#include "testing/child_program.h"
+#include "testing/registry_layout_literals.h"
+#include "testing/registry_sandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The class identifier both builds of qxtest_view_effect.dll register.
+const std::string kViewEffect = "{4F6B2D18-93A7-4C5E-B1D0-6E8F2A7C3B95}";
+
+struct Build {
+    const char* what;
+    std::string bin;  // its folder of programs and modules
+    REGSAM view;      // the view its processes see
+    std::string bits;  // "32" or "64", as its module names itself
+    std::string module() const { return bin + "\\qxtest_view_effect.dll"; }
+};
+
+// The 32-bit tree's folder, given to this build as a path of the host.
+std::string PeerFolder() {
+    std::string folder = "Z:" + std::string(QX_PEER_BIN_DIR);
+    for (char& c : folder)
+        if (c == '/') c = '\\';
+    return folder;
+}
+
+qxreg::ProcessOutcome RunProgram(const std::string& program, const std::vector<std::string>& arguments) {
+    qxreg::ProcessOutcome outcome = qxreg::RunProcess(qxreg::JoinCommandLine(program, arguments), 120000);
+    EXPECT_TRUE(outcome.started) << program << ": CreateProcess failed with " << outcome.startError;
+    EXPECT_FALSE(outcome.timedOut) << program << " did not end in time";
+    return outcome;
+}
+
+// What a run gave, for assertion messages.
+std::string Shown(const qxreg::ProcessOutcome& run) {
+    return "exit " + std::to_string(run.exitCode) + "\n--- stdout\n" + run.out + "--- stderr\n" + run.err;
+}
+
+// A value of the view effect's component key as `view` shows it.
+std::optional<std::string> ReadInView(REGSAM view, const char* name) {
+    qx::UniqueHKey root;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, qxtest::kComponentRoot.c_str(), 0, KEY_READ | view, root.put()) !=
+        ERROR_SUCCESS)
+        return std::nullopt;
+    return qxtest::ReadString(root.get(), kViewEffect, name);
+}
+
+bool CategoryEntryInView(REGSAM view) {
+    qx::UniqueHKey root;
+    return RegOpenKeyExA(HKEY_LOCAL_MACHINE, qxtest::kComponentRoot.c_str(), 0, KEY_READ | view, root.put()) ==
+               ERROR_SUCCESS &&
+           qxtest::KeyExists(root.get(), "Category\\" + std::string(qxtest::kEffectCategory) + "\\" + kViewEffect);
+}
+
+// What remains of an earlier run that ended half-way, in either view.
+void RemoveInView(REGSAM view) {
+    qx::UniqueHKey root;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, qxtest::kComponentRoot.c_str(), 0, KEY_ALL_ACCESS | view, root.put()) !=
+        ERROR_SUCCESS)
+        return;
+    RegDeleteTreeA(root.get(), kViewEffect.c_str());
+    RegDeleteTreeA(root.get(), ("Category\\" + std::string(qxtest::kEffectCategory) + "\\" + kViewEffect).c_str());
+}
+
+class RegistryViews : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const Build& build : builds_) RemoveInView(build.view);
+    }
+    void TearDown() override {
+        for (const Build& build : builds_) RemoveInView(build.view);
+    }
+
+    // The sample host's lines for the view effect: what it listed and made.
+    // Without that effect its view may have no effect at all, and then no
+    // category either, which the host reports with exit code 1.
+    static std::vector<std::string> HostLines(const Build& build, bool expectEffect) {
+        qxreg::ProcessOutcome run = RunProgram(build.bin + "\\SampleHost.exe", {});
+        if (expectEffect || run.exitCode != 1)
+            EXPECT_EQ(run.exitCode, 0u) << build.what << " host\n" << Shown(run);
+        else
+            EXPECT_NE(run.err.find("the effect category is missing"), std::string::npos) << Shown(run);
+        std::vector<std::string> lines;
+        std::size_t start = 0;
+        for (std::size_t end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1) {
+            const std::string line = run.out.substr(start, end - start);
+            if (line.find(kViewEffect) != std::string::npos) lines.push_back(line);
+        }
+        return lines;
+    }
+
+    static std::string Made(const Build& build) {
+        return "View effect " + build.bits + "-bit " + kViewEffect + ": made filter CViewEffectFilter" + build.bits;
+    }
+
+    static void Install(const Build& build, const char* command) {
+        qxreg::ProcessOutcome run = RunProgram(build.bin + "\\qxreg.exe", {command, build.module()});
+        ASSERT_EQ(run.exitCode, 0u) << build.what << " qxreg " << command << "\n" << Shown(run);
+    }
+
+    const Build builds_[2] = {
+        {"32-bit", PeerFolder(), KEY_WOW64_32KEY, "32"},
+        {"64-bit", qxtest::TestFolder(), KEY_WOW64_64KEY, "64"},
+    };
+};
+
+TEST_F(RegistryViews, EachArchitectureSeesOnlyItsOwnRegistrationAndKeepsItWhenTheOtherGoes) {
+    for (int removedFirst : {0, 1}) {
+        const Build& removed = builds_[removedFirst];
+        const Build& kept = builds_[1 - removedFirst];
+        SCOPED_TRACE(std::string("the ") + removed.what + " module removed first");
+        for (const Build& build : builds_) Install(build, "regserver");
+
+        // Each registration in its own view, naming its own module.
+        for (const Build& build : builds_) {
+            EXPECT_EQ(ReadInView(build.view, nullptr), "View effect " + build.bits + "-bit") << build.what;
+            EXPECT_EQ(ReadInView(build.view, "Class Name"), "CViewEffectFilter" + build.bits) << build.what;
+            std::optional<std::string> file = ReadInView(build.view, "File");
+            ASSERT_TRUE(file) << build.what;
+            EXPECT_EQ(_stricmp(file->c_str(), build.module().c_str()), 0) << build.what << ": " << *file;
+            EXPECT_TRUE(CategoryEntryInView(build.view)) << build.what;
+        }
+        // Each host lists its own architecture's effect only and makes it
+        // from its own module.
+        for (const Build& build : builds_)
+            EXPECT_EQ(HostLines(build, true), std::vector<std::string>{Made(build)}) << build.what << " host";
+
+        Install(removed, "unregserver");
+        EXPECT_EQ(ReadInView(removed.view, nullptr), std::nullopt) << removed.what;
+        EXPECT_FALSE(CategoryEntryInView(removed.view)) << removed.what;
+        EXPECT_EQ(ReadInView(kept.view, nullptr), "View effect " + kept.bits + "-bit") << kept.what;
+        EXPECT_TRUE(CategoryEntryInView(kept.view)) << kept.what;
+        EXPECT_EQ(HostLines(removed, false), std::vector<std::string>{}) << removed.what << " host";
+        EXPECT_EQ(HostLines(kept, true), std::vector<std::string>{Made(kept)}) << kept.what << " host";
+
+        Install(kept, "unregserver");
+        for (const Build& build : builds_) EXPECT_EQ(ReadInView(build.view, nullptr), std::nullopt) << build.what;
+    }
+}
+
+}  // namespace
