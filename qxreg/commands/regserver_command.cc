@@ -61,9 +61,12 @@ int CallEntry(const std::string& entryName, bool removing, const Arguments& argu
         PrintLine(line);
         return kExitOk;
     }
-    // The product's modules refuse to remove what is not there; for a rerun
-    // of an uninstall that is success.
-    if (removing && !hadRecord && (value == QXINTRFC_REGISTRY_ERROR || value == QXINTRFC_NOT_FOUND)) {
+    // The product's modules refuse to remove what is not there, with the
+    // plain code or its failure HRESULT; for a rerun of an uninstall that is
+    // success.
+    QXINTRFCRESULT code = QXINTRFC_OK;
+    if (removing && !hadRecord && RegistrationResultCode(value, code) &&
+        (code == QXINTRFC_REGISTRY_ERROR || code == QXINTRFC_NOT_FOUND)) {
         PrintLine(path + " was not registered: no component names it; nothing changed (" + line + ").");
         return kExitOk;
     }
@@ -79,8 +82,10 @@ int RunUnregserver(const Arguments& arguments) { return CallEntry("DllUnregister
 #define QXREG_RESULT_NOTE                                                            \
     "\n"                                                                             \
     "The product's modules return a result code of the library, shown by name\n"     \
-    "(QXINTRFC_OK (0), QXINTRFC_ACCESS_DENIED (14), ...); other COM servers\n"       \
-    "return an HRESULT, shown in hexadecimal.\n"                                     \
+    "(QXINTRFC_OK (0), QXINTRFC_ACCESS_DENIED (14), ...), or a failure HRESULT\n"    \
+    "that carries it (0x80040200 plus the code: 0x8004020D is shown as\n"            \
+    "0x8004020D (QXINTRFC_REGISTRY_ERROR, 13)); other COM servers return an\n"       \
+    "HRESULT, shown in hexadecimal.\n"                                               \
     "\n"                                                                             \
     "Exit status, by the stage that failed:\n"                                       \
     "  0  the entry point returned 0\n"                                              \
@@ -114,8 +119,9 @@ const Command kUnregserverCommand = {
     "\n"
     "Loads MODULE and calls its DllUnregisterServer. When the module refuses\n"
     "because nothing is registered (it returns QXINTRFC_REGISTRY_ERROR or\n"
-    "QXINTRFC_NOT_FOUND and no component's \"File\" names it), that is said\n"
-    "and the exit status is 0, so an uninstall can run twice.\n" QXREG_RESULT_NOTE,
+    "QXINTRFC_NOT_FOUND, plain or as a failure HRESULT, and no component's\n"
+    "\"File\" names it), that is said and the exit status is 0, so an\n"
+    "uninstall can run twice.\n" QXREG_RESULT_NOTE,
     {1, 1, "MODULE", {}},
     RunUnregserver,
 };

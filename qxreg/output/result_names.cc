@@ -50,10 +50,33 @@ const char* ResultMeaning(QXINTRFCRESULT result) {
     return row ? row->meaning : "unknown result code";
 }
 
+bool DecodeRegistrationFailure(HRESULT value, QXINTRFCRESULT& code) {
+    const unsigned long bits = static_cast<unsigned long>(value), base = static_cast<unsigned long>(kRegistrationFailureBase);
+    // The table's codes are below 0x100, so the low byte is all of it.
+    if ((bits & ~0xFFul) != base) return false;
+    const ResultRow* row = Find(static_cast<long>(bits & 0xFFul));
+    if (!row || row->value == QXINTRFC_OK) return false;
+    code = row->value;
+    return true;
+}
+
+bool RegistrationResultCode(HRESULT value, QXINTRFCRESULT& code) {
+    // Failure HRESULTs are negative; the product's plain result codes are small and positive.
+    if (value >= 0 && Find(value)) {
+        code = static_cast<QXINTRFCRESULT>(value);
+        return true;
+    }
+    return DecodeRegistrationFailure(value, code);
+}
+
 std::string RegistrationResultName(HRESULT value) {
-    // Failure HRESULTs are negative; the product's result codes are small and positive.
+    QXINTRFCRESULT code = QXINTRFC_OK;
     if (value >= 0 && Find(value)) return ResultName(static_cast<QXINTRFCRESULT>(value));
-    return HresultText(value);
+    if (!DecodeRegistrationFailure(value, code)) return HresultText(value);
+    char text[128];
+    std::snprintf(text, sizeof text, "0x%08lX (%s, %ld)", static_cast<unsigned long>(value), Find(code)->name,
+                  static_cast<long>(code));
+    return text;
 }
 
 }  // namespace qxreg

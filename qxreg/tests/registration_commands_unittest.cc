@@ -1,5 +1,6 @@
 // register, unregister, regserver and unregserver, seen in the registry the
 // tool was pointed at.
+#include "qxreg/output/result_names.h"
 #include "qxreg/tests/modules/test_class_ids.h"
 #include "qxreg/tests/tool_fixture.h"
 #include "testing/registry_sandbox.h"
@@ -112,6 +113,8 @@ TEST_F(QxregRegistration, RegserverFailuresSayWhatCameBackAndWhichStage) {
         {"regserver", "qxreg_refusing.dll", 5, "DllRegisterServer of "},
         {"regserver", "qxreg_refusing.dll", 5, "returned QXINTRFC_ACCESS_DENIED (14)"},
         {"unregserver", "qxreg_refusing.dll", 5, "returned 0x80070005"},
+        // The library's code carried in a failure HRESULT is decoded back to its name.
+        {"regserver", "qxreg_refusing_hresult.dll", 5, "returned 0x8004020D (QXINTRFC_REGISTRY_ERROR, 13)"},
         // No entry point; one exported only under its decorated name gets the
         // linker fix (x64 has no decoration: see below).
         {"regserver", "", 4, "has no DllRegisterServer"},
@@ -143,6 +146,43 @@ TEST_F(QxregRegistration, RegserverFailuresSayWhatCameBackAndWhichStage) {
 #endif
 }
 
+TEST(QxregRegistrationResults, ThePlainCodeAndTheFailureHresultThatCarriesItReadAlike) {
+    const struct {
+        HRESULT value;
+        const char* shown;
+        bool carriesCode;
+        QXINTRFCRESULT code;
+    } cases[] = {
+        {0, "QXINTRFC_OK (0)", true, QXINTRFC_OK},
+        {13, "QXINTRFC_REGISTRY_ERROR (13)", true, QXINTRFC_REGISTRY_ERROR},
+        {static_cast<HRESULT>(0x8004020D), "0x8004020D (QXINTRFC_REGISTRY_ERROR, 13)", true, QXINTRFC_REGISTRY_ERROR},
+        {static_cast<HRESULT>(0x8004020E), "0x8004020E (QXINTRFC_ACCESS_DENIED, 14)", true, QXINTRFC_ACCESS_DENIED},
+        {static_cast<HRESULT>(0x80040201), "0x80040201 (QXINTRFC_LOAD_LIBRARY_FAILED, 1)", true,
+         QXINTRFC_LOAD_LIBRARY_FAILED},
+        // No code of the library: success carried as a failure, a value the
+        // library never gives, another severity or facility, a plain HRESULT.
+        {static_cast<HRESULT>(0x80040200), "0x80040200", false, QXINTRFC_OK},
+        {static_cast<HRESULT>(0x80040209), "0x80040209", false, QXINTRFC_OK},
+        {static_cast<HRESULT>(0x8004021D), "0x8004021D", false, QXINTRFC_OK},
+        {static_cast<HRESULT>(0x0004020D), "0x0004020D", false, QXINTRFC_OK},
+        {static_cast<HRESULT>(0x8007020D), "0x8007020D", false, QXINTRFC_OK},
+        {E_ACCESSDENIED, "0x80070005", false, QXINTRFC_OK},
+    };
+    for (const auto& c : cases) {
+        const std::string shown = qxreg::RegistrationResultName(c.value);
+        EXPECT_EQ(shown.rfind(c.shown, 0), 0u) << shown;
+        // The plain form stays a name alone; only a carried code shows its HRESULT.
+        if (c.value < 0 && !c.carriesCode) {
+            EXPECT_EQ(shown.find("QXINTRFC_"), std::string::npos) << shown;
+        }
+        QXINTRFCRESULT code = QXINTRFC_INI_FILE_ERROR;
+        EXPECT_EQ(qxreg::RegistrationResultCode(c.value, code), c.carriesCode) << shown;
+        if (c.carriesCode) {
+            EXPECT_EQ(code, c.code) << shown;
+        }
+    }
+}
+
 TEST_F(QxregRegistration, RemovalsRunTwiceSucceed) {
     // An uninstall script that runs again: nothing registered is nothing to do.
     ASSERT_EQ(Run({"regserver", module_}).exitCode, 0u);
@@ -150,6 +190,12 @@ TEST_F(QxregRegistration, RemovalsRunTwiceSucceed) {
     ToolRun run = Run({"unregserver", module_});
     EXPECT_EQ(run.exitCode, 0u) << run;
     EXPECT_NE(run.out.find("was not registered: no component names it; nothing changed"), std::string::npos) << run;
+    // The same refusal carried in a failure HRESULT.
+    run = Run({"unregserver", BinFile("qxreg_refusing_hresult.dll")});
+    EXPECT_EQ(run.exitCode, 0u) << run;
+    EXPECT_NE(run.out.find("was not registered: no component names it; nothing changed (DllUnregisterServer of "),
+              std::string::npos) << run;
+    EXPECT_NE(run.out.find("returned 0x80040205 (QXINTRFC_NOT_FOUND, 5))"), std::string::npos) << run;
 
     run = Run({"unregister", "--clsid", id_, "--category", "CATEGORY_Effect"});
     EXPECT_EQ(run.exitCode, 0u) << run;
