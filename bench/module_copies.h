@@ -1,5 +1,7 @@
 // Copies of one module under names of their own in a temporary folder, so a
-// case can have many distinct modules; removed again with the object.
+// case can have many distinct modules; removed again with the object. The
+// DLLs the module imports from its own folder (the compiler's runtime) are
+// copied beside them, as a module is installed, so a host finds them.
 #pragma once
 
 #include <string>
@@ -21,6 +23,7 @@ private:
     bool ok_ = false;
     std::string folder_;
     std::vector<std::string> paths_;
+    std::vector<std::string> dependencies_;
 };
 
 }  // namespace bench

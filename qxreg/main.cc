@@ -71,7 +71,8 @@ int Run(const std::vector<std::string>& words) {
         return kExitOk;
     }
     // The tool started again by itself for work that may crash or hang.
-    if (name == kWorkerSwitch && words.size() == 1) return RunWorker();
+    if (name == kWorkerSwitch && words.size() == 1) return RunWorker(false);
+    if (name == kWorkerSwitch && words.size() == 2 && words[1] == kAsHostSwitch) return RunWorker(true);
     const Command* command = FindCommand(name);
     const bool registering = command == &kRegserverCommand || command == &kUnregserverCommand;
     if (!command || registering) {

@@ -11,6 +11,7 @@
 #include "qxreg/output/text_encoding.h"
 #include "qxreg/registry/module_path.h"
 #include "qxreg/worker/child_timeout.h"
+#include "qxreg/worker/host_like_worker.h"
 
 #include <windows.h>
 
@@ -77,10 +78,12 @@ int RunCheck(const Arguments& arguments) {
 
     const std::string scratch = NewCheckScratchName();
     ConformanceReport report;
+    HostLikeWorkerPlace place;
+    if (!place.error().empty()) return Fail("cannot start the check's worker where a host would load the module: " + place.error());
     {
         // A worker of its own: it redirects its registry for good.
-        WorkerClient worker(seconds);
-        report = InterpretConformance(worker.Ask(ConformanceRequest(module, scratch)));
+        WorkerClient worker(seconds, place.launch());
+        report = InterpretConformance(worker.Ask(ConformanceRequest(module, scratch, ElsewherePlaces::OfThisProcess())));
     }
     // Gone already unless the worker crashed or hung.
     RemoveCheckScratch(scratch);

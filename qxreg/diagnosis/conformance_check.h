@@ -1,7 +1,8 @@
 // qxreg check: a module's whole life as an installer and a host see it,
 // tried in a registry of its own. The worker process (a fresh one, for this
 // one check) redirects HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER and
-// HKEY_CLASSES_ROOT to a scratch key, loads the module, registers it, makes
+// HKEY_CLASSES_ROOT to a scratch key, loads the module as a host does (its
+// imports from its own folder and the system folder only), registers it, makes
 // each effect it registered, unloads it, registers it again and removes it,
 // comparing the whole scratch tree between the steps. Each step is
 // announced before it runs, so a crash or hang is told by the step it
@@ -9,6 +10,7 @@
 #pragma once
 
 #include "qxreg/diagnosis/finding.h"
+#include "qxreg/diagnosis/import_search.h"
 #include "qxreg/worker/worker_client.h"
 #include "qxreg/worker/worker_reply.h"
 
@@ -28,7 +30,10 @@ std::string NewCheckScratchName();
 // get to clean up after itself.
 void RemoveCheckScratch(const std::string& name);
 
-WorkerLine ConformanceRequest(const std::string& module, const std::string& scratchName);
+// `elsewhere`: the tool's own places, which the worker (started where a host
+// would be) does not have, for telling where a DLL a host misses lies.
+WorkerLine ConformanceRequest(const std::string& module, const std::string& scratchName,
+                              const ElsewherePlaces& elsewhere);
 
 struct ConformanceStep {
     std::string step;                // what was done

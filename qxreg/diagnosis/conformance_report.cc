@@ -5,8 +5,9 @@
 
 namespace qxreg {
 
-WorkerLine ConformanceRequest(const std::string& module, const std::string& scratchName) {
-    return {kConformanceJob, module, scratchName};
+WorkerLine ConformanceRequest(const std::string& module, const std::string& scratchName,
+                              const ElsewherePlaces& elsewhere) {
+    return {kConformanceJob, module, scratchName, elsewhere.toolFolder, elsewhere.currentFolder, elsewhere.JoinedPath()};
 }
 
 ConformanceReport InterpretConformance(const WorkerAnswer& answer) {

@@ -54,9 +54,41 @@ struct Component {
     }
 };
 
+// A counted registration names the module by its file name alone, which
+// the effect manager looks for in its host's folder: the host the check
+// stands for is one installed beside the module. For as long as it lives,
+// the component's "File" names the module in full, and then its own text
+// again, so the registry the later steps compare is as the module wrote it.
+class FileInFull {
+public:
+    FileInFull(const Component& component, const std::string& modulePath) {
+        if (!component.count || !component.file || component.file->type != REG_SZ ||
+            _stricmp(Component::TextOf(*component.file).c_str(), qx::FileNameOf(modulePath.c_str())) != 0)
+            return;
+        const std::string key = std::string(qx::kComponentRoot) + "\\" + component.id;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_SET_VALUE, key_.put()) != ERROR_SUCCESS) return;
+        if (RegSetValueExA(key_.get(), qx::kFileValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(modulePath.c_str()),
+                           static_cast<DWORD>(modulePath.size() + 1)) == ERROR_SUCCESS)
+            own_ = *component.file;
+        else
+            key_.reset();
+    }
+    ~FileInFull() {
+        if (key_)
+            RegSetValueExA(key_.get(), qx::kFileValue, 0, own_.type, own_.data.data(), static_cast<DWORD>(own_.data.size()));
+    }
+    FileInFull(const FileInFull&) = delete;
+    FileInFull& operator=(const FileInFull&) = delete;
+
+private:
+    qx::UniqueHKey key_;
+    RegistryValue own_;
+};
+
 class Check {
 public:
-    Check(const std::string& path, WorkerReply& reply) : path_(path), reply_(reply) {}
+    Check(const std::string& path, const ElsewherePlaces& elsewhere, WorkerReply& reply)
+        : path_(path), elsewhere_(elsewhere), reply_(reply) {}
 
     void Run(const std::string& scratchName) {
         Step("making the scratch registry");
@@ -87,15 +119,29 @@ private:
         Report(code, component.subject(), problem, remedy, component.id);
     }
 
+    // Where a host's loader finds the DLLs it imports, from the files.
+    void SearchImports() {
+        const ImportSearch imports = SearchImportsAsHost(path_, elsewhere_);
+        missedImports_ = imports.missed.size();
+        for (const MissedImport& missed : imports.missed)
+            Report("import-not-found", path_, MissedImportProblem(missed), MissedImportRemedy(missed));
+        if (imports.error.empty() && imports.missed.empty())
+            Note("every DLL it imports is beside it or in the system folder, where a host's loader finds it");
+    }
+
+    // As a host loads it: its imports from its own folder and the system
+    // folder, nothing from PATH, the current folder or the worker's folder.
     bool Load() {
         reply_.Loading();
-        module_.reset(qx::LoadModuleFile(path_.c_str()));
+        module_.reset(LoadLibraryExA(path_.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32));
         const DWORD error = GetLastError();
         reply_.Loaded();
         if (!module_) {
-            Report("module-does-not-load", path_, "the module does not load: " + Win32ErrorText(error),
-                   std::string("check that it is a ") + qx::kArchitectureWords +
-                       " DLL, that the DLLs it imports are present and that its initialisation succeeds");
+            // The import findings say what is missing already.
+            if (error != ERROR_MOD_NOT_FOUND || missedImports_ == 0)
+                Report("module-does-not-load", path_, "the module does not load: " + Win32ErrorText(error),
+                       std::string("check that it is a ") + qx::kArchitectureWords +
+                           " DLL, that the DLLs it imports are present and that its initialisation succeeds");
             return false;
         }
         return true;
@@ -130,6 +176,7 @@ private:
 
     void RunSteps() {
         Step("loading the module");
+        SearchImports();
         if (!Load()) return;
         const std::string modulePath = ModuleFileName(module_.get());
         FARPROC registerEntry = Entry("DllRegisterServer", true);
@@ -148,7 +195,7 @@ private:
         for (const Component& component : components) {
             if (!component.isEffect) continue;
             Step("creating the effect " + component.subject());
-            Create(component);
+            Create(component, modulePath);
         }
         host_.reset();
 
@@ -349,12 +396,13 @@ private:
                      "register the module's own full path as InprocServer32");
     }
 
-    void Create(const Component& component) {
+    void Create(const Component& component, const std::string& modulePath) {
         const std::string name = component.friendlyName ? Component::TextOf(*component.friendlyName) : std::string();
         if (!component.className) {
             CreateThroughCom(component);
             return;
         }
+        const FileInFull inFull(component, modulePath);
         if (!host_) host_.reset(new EffectHost);
         if (!host_->error().empty()) {
             Report("check-failed", component.subject(), host_->error(), "run qxreg check again");
@@ -468,6 +516,8 @@ private:
     }
 
     std::string path_;
+    const ElsewherePlaces& elsewhere_;
+    std::size_t missedImports_ = 0;
     WorkerReply& reply_;
     CheckScratch* scratch_ = nullptr;
     qx::UniqueModule module_;
@@ -477,11 +527,15 @@ private:
 }  // namespace
 
 void RunConformanceCheck(const WorkerLine& request, WorkerReply& reply) {
-    if (request.size() != 3) {
-        reply.Add({kAnswerError, "a conformance check takes a module and a scratch key name"});
+    if (request.size() != 6) {
+        reply.Add({kAnswerError, "a conformance check takes a module, a scratch key name and the tool's places"});
         return;
     }
-    Check(request[1], reply).Run(request[2]);
+    ElsewherePlaces elsewhere;
+    elsewhere.toolFolder = request[3];
+    elsewhere.currentFolder = request[4];
+    elsewhere.pathFolders = ElsewherePlaces::SplitPath(request[5]);
+    Check(request[1], elsewhere, reply).Run(request[2]);
     reply.Add({kLineDone});
 }
 

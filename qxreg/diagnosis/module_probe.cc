@@ -3,6 +3,7 @@
 #include "EffectManager.h"
 #include "common/architecture.h"
 #include "common/registry_layout.h"
+#include "qxreg/diagnosis/import_search.h"
 #include "qxreg/output/result_names.h"
 #include "qxreg/output/system_messages.h"
 #include "qxreg/registry/module_location.h"
@@ -23,6 +24,7 @@ const char kCheckNothing[] = "nothing";
 
 // The worker's answer lines.
 const char kLoadFailed[] = "load-failed";
+const char kImportMissed[] = "import-missed";  // + problem, remedy
 const char kClassUnknown[] = "class-unknown";
 const char kNoClassObject[] = "no-class-object";
 
@@ -93,7 +95,9 @@ std::vector<Finding> ModuleFindings(const ModuleCheck& plan, const WorkerAnswer&
     std::vector<Finding> findings;
     const std::string& check = plan.request.back();
     for (const WorkerLine& line : answer.lines) {
-        if (line[0] == kLoadFailed)
+        if (line[0] == kImportMissed && line.size() == 3)
+            findings.push_back(Problem("import-not-found", line[1], line[2]));
+        else if (line[0] == kLoadFailed)
             findings.push_back(Problem("module-does-not-load",
                                        "its module \"" + plan.module + "\" does not load: " +
                                            (line.size() > 1 ? line[1] : std::string("(no reason given)")),
@@ -131,14 +135,22 @@ void LoadedModuleCheck::Run(const WorkerLine& request, WorkerReply& reply) {
     if (_stricmp(path.c_str(), path_.c_str()) != 0) {
         module_.reset();
         path_ = path;
+        // Read from the files, as a host's loader would find them: the worker
+        // runs in the tool's folder with the tool's PATH and current folder,
+        // and has the tool's own DLLs loaded.
+        missed_.clear();
+        for (const MissedImport& missed : SearchImportsAsHost(path, ElsewherePlaces::OfThisProcess()).missed)
+            missed_.push_back({kImportMissed, MissedImportProblem(missed), MissedImportRemedy(missed)});
         reply.Loading();
         // As the library loads it: never found through the current folder or PATH.
         module_.reset(qx::LoadModuleFile(path.c_str()));
         loadError_ = module_ ? 0 : GetLastError();
         reply.Loaded();
     }
+    for (const WorkerLine& line : missed_) reply.Add(line);
     if (!module_) {
-        reply.Add({kLoadFailed, Win32ErrorText(loadError_)});
+        // A missing import is the reason the missed imports give already.
+        if (loadError_ != ERROR_MOD_NOT_FOUND || missed_.empty()) reply.Add({kLoadFailed, Win32ErrorText(loadError_)});
         return;
     }
     if (check.compare(0, sizeof kCheckClassPrefix - 1, kCheckClassPrefix) == 0) {

@@ -1,5 +1,6 @@
 // doctor's look at one component's module: does its "File" lead to a file,
-// does that load, and does it offer what its users look for. What needs no
+// does a host find the DLLs it imports, does it load, and does it offer what
+// its users look for. What needs no
 // loading is found here; the load and what is looked up in the loaded module
 // run in the worker process, since loading runs the module's code.
 #pragma once
@@ -42,6 +43,7 @@ private:
     std::string path_;
     qx::UniqueModule module_;
     DWORD loadError_ = 0;
+    std::vector<WorkerLine> missed_;  // the module's imports a host does not find, as answer lines
 };
 
 constexpr const char kLoadCheckJob[] = "load-check";

@@ -2,7 +2,10 @@
 // finding that names its fault, and none of them touches the registry the
 // tool was given.
 #include "qxreg/output/json_document.h"
+#include "qxreg/registry/module_path.h"
 #include "qxreg/tests/tool_fixture.h"
+#include "registry/module_location.h"
+#include "testing/planted_module.h"
 #include "testing/registry_sandbox.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +160,76 @@ TEST_F(QxregCheck, TheMachinesRecordsAreNeitherReadNorChanged) {
     EXPECT_EQ(run.exitCode, 0u) << run;
     EXPECT_TRUE(KeyExists(machine(), ComponentKey(id))) << run;
     EXPECT_EQ(qxtest::ReadString(machine(), ComponentKey(id), "File").value_or(""), "Z:\\elsewhere\\checked.dll") << run;
+}
+
+// What a module needs beside it to load in a host: the library, the
+// framework and the compiler's runtime.
+const std::vector<std::string> kModuleDlls = {"EffectManager.dll",  "VemCore.vem",     "VemGrph.vem",
+                                              "libgcc_s_dw2-1.dll", "libstdc++-6.dll", "libwinpthread-1.dll"};
+
+TEST_F(QxregCheck, AModuleIsLoadedAsAHostLoadsIt) {
+    // Installed alone, its imports lie only in qxreg's folder and on PATH
+    // (which WINEPATH fills); installed with them, it passes.
+    std::vector<std::string> installed = kModuleDlls;
+    installed.push_back("qxreg_check_counted.dll");
+    CopiedModules alone({"qxreg_check_counted.dll"}), whole(installed);
+    ASSERT_TRUE(alone.ok() && whole.ok());
+
+    ToolRun run = Run({"check", alone.path("qxreg_check_counted.dll"), "--json"});
+    EXPECT_EQ(run.exitCode, 1u) << run;
+    JsonCheck check = ParseCheck(run);
+    EXPECT_EQ(check.codes.count("import-not-found"), kModuleDlls.size()) << run;
+    EXPECT_EQ(check.codes.count("module-does-not-load"), 0u) << run;
+    for (const std::string& dll : kModuleDlls) EXPECT_NE(check.text.find("it imports " + dll), std::string::npos) << run;
+    EXPECT_NE(check.text.find("only qxreg's own folder (" + qxreg::HostFolder() + ") and PATH ("), std::string::npos)
+        << run;
+    ExpectRegistryUntouched(run);
+
+    run = Run({"check", whole.path("qxreg_check_counted.dll")});
+    EXPECT_EQ(run.exitCode, 0u) << run;
+    EXPECT_NE(run.out.find("every DLL it imports is beside it or in the system folder"), std::string::npos) << run;
+    // A counted registration names the module by its bare name: made as a host beside it makes it.
+    EXPECT_NE(run.out.find(": made framework filter C"), std::string::npos) << run;
+}
+
+TEST_F(QxregCheck, WhatOnlyPathTheCurrentFolderOrQxregsFolderHoldsIsMissingForAHost) {
+    using qxtest::PlantedModule;
+    const struct {
+        PlantedModule::Where where;
+        const char* place;  // as the finding names it
+    } cases[] = {
+        {PlantedModule::kOnPath, "PATH ("},
+        {PlantedModule::kCurrentFolder, "the current folder ("},
+        {PlantedModule::kHostFolder, "qxreg's own folder ("},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.place);
+        // Loaded by name at run time: the worker searches where a host does,
+        // so what only these places hold is not found.
+        PlantedModule helper(c.where, "apart\\qxtest_dependency.dll", PlantedModule::UniqueName("qxreg_runtime_dll"));
+        ASSERT_TRUE(helper.planted());
+        ASSERT_TRUE(SetEnvironmentVariableA("QXREG_TEST_RUNTIME_DLL", qx::FileNameOf(helper.path().c_str())));
+        ToolRun run = Run({"check", BinFile("qxreg_check_loads_at_run_time.dll"), "--json"});
+        SetEnvironmentVariableA("QXREG_TEST_RUNTIME_DLL", nullptr);
+        JsonCheck check = ParseCheck(run);
+        EXPECT_EQ(check.codes, std::multiset<std::string>{"register-failed"}) << run;
+        EXPECT_NE(check.text.find("DllRegisterServer returned QXINTRFC_LOAD_LIBRARY_FAILED (1)"), std::string::npos)
+            << run;
+
+        // Imported: told from the files, with the place that holds it. (Not
+        // planted in qxreg's folder under its own name, where it would stand
+        // in for the dependency other tests need missing; the library there
+        // is such an import, above.)
+        if (c.where == PlantedModule::kHostFolder) continue;
+        PlantedModule dependency(c.where, "apart\\qxtest_dependency.dll", "qxtest_dependency.dll");
+        ASSERT_TRUE(dependency.planted());
+        run = Run({"check", BinFile("qx_dependent_module.dll"), "--json"});
+        check = ParseCheck(run);
+        // One finding for the cause: the load that fails for it says no more.
+        EXPECT_EQ(check.codes, std::multiset<std::string>{"import-not-found"}) << run;
+        EXPECT_NE(check.text.find("it imports qxtest_dependency.dll"), std::string::npos) << run;
+        EXPECT_NE(check.text.find(std::string("only ") + c.place), std::string::npos) << run;
+    }
 }
 
 TEST_F(QxregCheck, AMissingModuleIsAFailureNotAFinding) {

@@ -1,10 +1,13 @@
 // doctor over a clean registry, and over one seeded with every problem it knows.
+#include "qxreg/output/json_document.h"
 #include "qxreg/tests/tool_fixture.h"
 #include "qxreg/tests/tool_output.h"
 #include "testing/planted_module.h"
 #include "testing/registry_sandbox.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace qxregtest {
 namespace {
@@ -203,6 +206,47 @@ TEST_F(QxregDoctor, ModulesPlantedOutsideTheHostFolderAreNeverLoaded) {
             }
         EXPECT_EQ(found, 1) << c.id << "\n" << run;
     }
+}
+
+TEST_F(QxregDoctor, ImportsAHostCannotFindAreNamedOnceEach) {
+    // A component installed alone in a folder of its own, whose imports lie
+    // only in qxreg's folder and on PATH; one whose import only PATH holds
+    // (and so does not load).
+    CopiedModules alone({"qxreg_component.dll"});
+    ASSERT_TRUE(alone.ok());
+    qxtest::PlantedModule dependency(qxtest::PlantedModule::kOnPath, "apart\\qxtest_dependency.dll",
+                                     "qxtest_dependency.dll");
+    ASSERT_TRUE(dependency.planted());
+    const std::string installedAlone = AddComponent("Installed alone", alone.path("qxreg_component.dll"));
+    const std::string onPath = AddComponent("Import on PATH", BinFile("qx_dependent_module.dll"));
+
+    ToolRun run = Run({"doctor", "--json"});
+    EXPECT_EQ(run.exitCode, 1u) << run;
+    qxreg::JsonNode root;
+    std::string error;
+    ASSERT_TRUE(qxreg::ParseJson(run.out, root, error)) << error << "\n" << run;
+    std::multiset<std::string> codesAlone, codesOnPath;
+    std::string problems;
+    for (const qxreg::JsonNode& finding : root.Member("findings")->items) {
+        const std::string& component = finding.Member("component")->text;
+        const std::string& code = finding.Member("code")->text;
+        (component == installedAlone ? codesAlone : component == onPath ? codesOnPath : codesAlone).insert(code);
+        problems += finding.Member("problem")->text + "\n";
+    }
+    // The library, the framework and the runtime, each named; its load in
+    // the tool's worker succeeds on the tool's own copies, and says no more.
+    const std::vector<std::string> sixTimes(6, "import-not-found");
+    EXPECT_EQ(codesAlone, std::multiset<std::string>(sixTimes.begin(), sixTimes.end())) << run;
+    for (const char* dll : {"EffectManager.dll", "libgcc_s_dw2-1.dll", "VemCore.vem", "libstdc++-6.dll"})
+        EXPECT_NE(problems.find(std::string("it imports ") + dll), std::string::npos) << dll << "\n" << run;
+    EXPECT_NE(problems.find("it imports VemCore.vem (through EffectManager.dll)"), std::string::npos) << run;
+    // One finding for the cause, not a second for the load it fails.
+    EXPECT_EQ(codesOnPath, std::multiset<std::string>{"import-not-found"}) << run;
+    EXPECT_NE(problems.find("it imports qxtest_dependency.dll, which is neither beside the module nor in the system "
+                            "folder, the only places a host's loader looks: only PATH (" +
+                            dependency.path().substr(0, dependency.path().rfind('\\')) + ") has it"),
+              std::string::npos)
+        << run;
 }
 
 }  // namespace

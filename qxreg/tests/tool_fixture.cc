@@ -48,6 +48,27 @@ std::string QxregTool::AddEffect(const std::string& name, const char* className,
 
 std::string QxregTool::BinFile(const std::string& name) { return qxreg::HostFolder() + "\\" + name; }
 
+CopiedModules::CopiedModules(const std::vector<std::string>& names) {
+    char temp[MAX_PATH];
+    const DWORD length = GetTempPathA(MAX_PATH, temp);
+    if (length == 0 || length >= MAX_PATH) return;
+    folder_ = std::string(temp, length) + "qxreg-modules-" + qxtest::GuidText(qxtest::NewGuid());
+    if (!CreateDirectoryA(folder_.c_str(), nullptr)) {
+        folder_.clear();
+        return;
+    }
+    for (const std::string& name : names) {
+        if (!CopyFileA((qxreg::HostFolder() + "\\" + name).c_str(), path(name).c_str(), TRUE)) return;
+        copies_.push_back(path(name));
+    }
+    ok_ = true;
+}
+
+CopiedModules::~CopiedModules() {
+    for (const std::string& copy : copies_) DeleteFileA(copy.c_str());
+    if (!folder_.empty()) RemoveDirectoryA(folder_.c_str());
+}
+
 ToolRun QxregTool::Run(const std::vector<std::string>& arguments, DWORD timeoutMilliseconds) {
     qxreg::ProcessOutcome outcome =
         qxreg::RunProcess(qxreg::JoinCommandLine(BinFile("qxreg.exe"), arguments), timeoutMilliseconds);

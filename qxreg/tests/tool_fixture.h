@@ -54,6 +54,25 @@ private:
     qxtest::ScratchRegistry::Hives hives_;
 };
 
+// Files of build/bin copied into a new folder of their own in the temporary
+// folder, as a module installed somewhere else lies; removed with it.
+class CopiedModules {
+public:
+    explicit CopiedModules(const std::vector<std::string>& names);
+    ~CopiedModules();
+    CopiedModules(const CopiedModules&) = delete;
+    CopiedModules& operator=(const CopiedModules&) = delete;
+
+    bool ok() const { return ok_; }
+    const std::string& folder() const { return folder_; }
+    std::string path(const std::string& name) const { return folder_ + "\\" + name; }
+
+private:
+    std::string folder_;
+    std::vector<std::string> copies_;
+    bool ok_ = false;
+};
+
 // The registry layout, as the tests arrange it by hand.
 using qxtest::CategoryEntry;
 using qxtest::ComponentKey;

@@ -32,7 +32,8 @@ void SetInherited(const STARTUPINFOA& startup, bool inherited) {
 
 }  // namespace
 
-bool StartTiedProcess(const std::string& commandLine, STARTUPINFOA& startup, TiedProcess& started, DWORD& error) {
+bool StartTiedProcess(const std::string& commandLine, STARTUPINFOA& startup, TiedProcess& started, DWORD& error,
+                      const char* folder, const char* environment) {
     std::vector<char> line(commandLine.begin(), commandLine.end());
     line.push_back('\0');
     PROCESS_INFORMATION info = {};
@@ -40,8 +41,8 @@ bool StartTiedProcess(const std::string& commandLine, STARTUPINFOA& startup, Tie
         std::lock_guard<std::mutex> lock(gStartLock);
         SetInherited(startup, true);
         // Suspended until it is in the job, so nothing it starts escapes it.
-        const BOOL made = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
-                                         nullptr, &startup, &info);
+        const BOOL made = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED,
+                                         const_cast<char*>(environment), folder, &startup, &info);
         error = made ? 0 : GetLastError();
         SetInherited(startup, false);
         if (!made) return false;

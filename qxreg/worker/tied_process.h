@@ -24,7 +24,10 @@ struct TiedProcess {
 // standard handles, which are the child's own: they are inheritable while it
 // is made and not after (so they need not be made inheritable), and no
 // other thread's child is made meanwhile. False with GetLastError's code in
-// `error` when it did not start.
-bool StartTiedProcess(const std::string& commandLine, STARTUPINFOA& startup, TiedProcess& started, DWORD& error);
+// `error` when it did not start. `folder` is its current folder and
+// `environment` its environment block (CreateProcessA's); null for the
+// starter's own.
+bool StartTiedProcess(const std::string& commandLine, STARTUPINFOA& startup, TiedProcess& started, DWORD& error,
+                      const char* folder = nullptr, const char* environment = nullptr);
 
 }  // namespace qxreg

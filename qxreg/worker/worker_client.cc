@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 
 namespace qxreg {
@@ -40,6 +41,29 @@ private:
     HANDLE timer_ = nullptr;
 };
 
+// This process's environment block with the variables given set or, for an
+// empty value, taken out: entries "NAME=value", each ended by a NUL, the
+// block by one more.
+std::string EnvironmentWith(const std::vector<std::pair<std::string, std::string>>& variables) {
+    std::string block;
+    char* strings = GetEnvironmentStringsA();
+    if (!strings) return block;
+    for (const char* entry = strings; *entry; entry += std::strlen(entry) + 1) {
+        bool replaced = false;
+        for (const auto& variable : variables) {
+            const std::string& name = variable.first;
+            replaced = replaced || (_strnicmp(entry, name.c_str(), name.size()) == 0 && entry[name.size()] == '=');
+        }
+        if (!replaced) block.append(entry, std::strlen(entry) + 1);
+    }
+    FreeEnvironmentStringsA(strings);
+    for (const auto& variable : variables)
+        if (!variable.second.empty()) block += variable.first + "=" + variable.second + '\0';
+    // An empty environment is a block of two NULs.
+    if (block.empty()) block += '\0';
+    return block + '\0';
+}
+
 bool WriteAll(HANDLE pipe, const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -68,6 +92,13 @@ std::string DescribeWorkerExit(DWORD exitCode) {
 
 WorkerClient::WorkerClient(DWORD timeoutSeconds, std::string executable)
     : timeoutSeconds_(timeoutSeconds), executable_(executable.empty() ? OwnExecutablePath() : std::move(executable)) {}
+
+WorkerClient::WorkerClient(DWORD timeoutSeconds, WorkerLaunch launch)
+    : WorkerClient(timeoutSeconds, std::move(launch.executable)) {
+    switches_ = std::move(launch.switches);
+    folder_ = std::move(launch.folder);
+    if (!launch.variables.empty()) environment_ = EnvironmentWith(launch.variables);
+}
 
 WorkerClient::~WorkerClient() {
     WaitForStandby();
@@ -123,7 +154,11 @@ bool WorkerClient::Start(Worker& worker, std::string& error) {
     startup.hStdError = nul ? nul.get() : answerWrite.get();
     TiedProcess started;
     DWORD startError = 0;
-    if (!StartTiedProcess(JoinCommandLine(executable_, {kWorkerSwitch}), startup, started, startError)) {
+    std::vector<std::string> arguments = {kWorkerSwitch};
+    arguments.insert(arguments.end(), switches_.begin(), switches_.end());
+    if (!StartTiedProcess(JoinCommandLine(executable_, arguments), startup, started, startError,
+                          folder_.empty() ? nullptr : folder_.c_str(),
+                          environment_.empty() ? nullptr : environment_.data())) {
         error = "the worker process did not start: " + Win32ErrorText(startError);
         return false;
     }

@@ -17,6 +17,7 @@
 #include <deque>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace qxreg {
@@ -36,11 +37,25 @@ struct WorkerAnswer {
     const WorkerLine* Find(const std::string& kind) const;
 };
 
+// How a worker process is started.
+struct WorkerLaunch {
+    // Started with the worker switch; empty means the running tool itself.
+    std::string executable;
+    // Switches after the worker switch.
+    std::vector<std::string> switches;
+    // Its current folder; empty means the tool's.
+    std::string folder;
+    // Environment variables it gets instead of the tool's (an empty value:
+    // it does not get the variable); the rest it inherits.
+    std::vector<std::pair<std::string, std::string>> variables;
+};
+
 class WorkerClient {
 public:
     // Each request may take `timeoutSeconds`. `executable` is started with
     // the worker switch; empty means the running tool itself.
     explicit WorkerClient(DWORD timeoutSeconds, std::string executable = std::string());
+    WorkerClient(DWORD timeoutSeconds, WorkerLaunch launch);
     ~WorkerClient();
     WorkerClient(const WorkerClient&) = delete;
     WorkerClient& operator=(const WorkerClient&) = delete;
@@ -109,6 +124,10 @@ private:
 
     DWORD timeoutSeconds_;
     std::string executable_;
+    std::vector<std::string> switches_;
+    std::string folder_;
+    // The environment block of every worker, empty for the tool's own.
+    std::string environment_;
     std::atomic<int> starts_{0};
     bool keepStandby_ = false;
     bool servedAny_ = false;  // a request has been answered or lost

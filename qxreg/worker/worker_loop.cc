@@ -66,8 +66,9 @@ void RunJob(WorkerJobs& jobs, const WorkerLine& request, WorkerReply& reply) {
 
 }  // namespace
 
-int RunWorker() {
+int RunWorker(bool asHost) {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    if (asHost) SetEnvironmentVariableA("PATH", nullptr);
     SetUnhandledExceptionFilter(&EndWithExceptionCode);
     qx::UniqueKernelHandle requests, answers;
     if (!TakePipe(STD_INPUT_HANDLE, stdin, "rb", requests) || !TakePipe(STD_OUTPUT_HANDLE, stdout, "wb", answers))

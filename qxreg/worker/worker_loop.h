@@ -4,6 +4,8 @@
 
 namespace qxreg {
 
-int RunWorker();
+// `asHost`: started where a host would be; the PATH it was given found the
+// worker's own DLLs at its start and is taken away before any module loads.
+int RunWorker(bool asHost);
 
 }  // namespace qxreg

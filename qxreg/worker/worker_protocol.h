@@ -11,6 +11,9 @@ namespace qxreg {
 
 // The hidden switch that starts the tool as a worker.
 constexpr const char kWorkerSwitch[] = "--worker";
+// After it: a worker started where a host would be (host_like_worker.h),
+// whose PATH served only its own start.
+constexpr const char kAsHostSwitch[] = "--as-host";
 
 using WorkerLine = std::vector<std::string>;
 

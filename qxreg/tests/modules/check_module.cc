@@ -42,6 +42,15 @@ QXINTRFCRESULT WriteClassName() {
 }  // namespace
 
 STDAPI DllRegisterServer() {
+    // A DLL of its own loaded by name at run time, found wherever the
+    // default search looks (the test names it in QXREG_TEST_RUNTIME_DLL).
+    if (Is("loads-at-run-time")) {
+        char name[MAX_PATH] = "";
+        GetEnvironmentVariableA("QXREG_TEST_RUNTIME_DLL", name, sizeof name);
+        HMODULE helper = LoadLibraryA(name);
+        if (!helper) return QXINTRFC_LOAD_LIBRARY_FAILED;
+        FreeLibrary(helper);
+    }
     // Loaded for good from its first registration on.
     if (Is("pinning")) {
         HMODULE self = nullptr;
