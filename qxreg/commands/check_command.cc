@@ -12,6 +12,7 @@
 #include "qxreg/registry/module_path.h"
 #include "qxreg/worker/child_timeout.h"
 #include "qxreg/worker/host_like_worker.h"
+#include "common/unique_handle.h"
 
 #include <windows.h>
 
@@ -41,9 +42,36 @@ void WriteJson(const std::string& module, const ConformanceReport& report) {
     json.Key("summary").BeginObject(JsonWriter::kOneLine);
     json.FieldUnsigned("problems", report.findings.size());
     json.FieldBool("completed", report.completed);
+    json.Key("watched").BeginArray();
+    for (const std::string& hive : report.watched) json.String(hive);
+    json.EndArray();
     json.EndObject();
     json.EndObject();
     json.Finish();
+}
+
+// "HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER and HKEY_USERS".
+std::string Listed(const std::vector<std::string>& names) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return text;
+}
+
+// What was checked of the machine's own registry, and what was not.
+std::string WatchSummary(const ConformanceReport& report) {
+    std::size_t changes = 0;
+    for (const Finding& finding : report.findings) changes += finding.code == "changed-real-registry";
+    std::string text;
+    if (!report.watched.empty())
+        text = "Watched " + Listed(report.watched) + " while the module ran: " +
+               (changes ? CountOf(changes, "key changed", "keys changed") + ", found above." : std::string("no change."));
+    if (!report.watchWalkedAll)
+        text += " They hold more keys than the check looks at one by one: past those, a key made by a native call "
+                "is not seen.";
+    if (!report.notWatched.empty())
+        text += std::string(text.empty() ? "" : " ") + "Not watched, so not checked: " + Listed(report.notWatched) + ".";
+    return text;
 }
 
 void PrintReport(const std::string& module, const ConformanceReport& report) {
@@ -59,6 +87,7 @@ void PrintReport(const std::string& module, const ConformanceReport& report) {
         PrintLine("  what to do: " + ShownText(finding.remedy));
     }
     PrintLine();
+    PrintLine(WatchSummary(report));
     if (report.findings.empty())
         PrintLine("No problems found: the module passes.");
     else
@@ -77,14 +106,28 @@ int RunCheck(const Arguments& arguments) {
     if (!FileExists(module)) return Fail("no module \"" + module + "\"");
 
     const std::string scratch = NewCheckScratchName();
+    qx::UniqueHKey scratchRoot;
+    if (!MakeCheckScratch(scratch, scratchRoot, error)) return Fail(error);
     ConformanceReport report;
     HostLikeWorkerPlace place;
-    if (!place.error().empty()) return Fail("cannot start the check's worker where a host would load the module: " + place.error());
-    {
-        // A worker of its own: it redirects its registry for good.
-        WorkerClient worker(seconds, place.launch());
-        report = InterpretConformance(worker.Ask(ConformanceRequest(module, scratch, ElsewherePlaces::OfThisProcess())));
+    if (!place.error().empty()) {
+        RemoveCheckScratch(scratch);
+        return Fail("cannot start the check's worker where a host would load the module: " + place.error());
     }
+    {
+        // Armed before the worker starts and looked at once it has ended.
+        RealRegistryWatch watch({scratchRoot.get()});
+        {
+            // A worker of its own: it redirects its registry for good.
+            WorkerClient worker(seconds, place.launch());
+            report = InterpretConformance(worker.Ask(ConformanceRequest(module, scratch, ElsewherePlaces::OfThisProcess())));
+        }
+        for (Finding& finding : RealRegistryFindings(watch.Changes())) report.findings.push_back(std::move(finding));
+        report.watched = watch.watched();
+        report.notWatched = watch.notWatched();
+        report.watchWalkedAll = watch.walkedAll();
+    }
+    scratchRoot.reset();
     // Gone already unless the worker crashed or hung.
     RemoveCheckScratch(scratch);
     for (Finding& finding : report.findings)

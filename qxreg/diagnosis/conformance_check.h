@@ -11,6 +11,7 @@
 
 #include "qxreg/diagnosis/finding.h"
 #include "qxreg/diagnosis/import_search.h"
+#include "qxreg/diagnosis/real_registry_watch.h"
 #include "qxreg/worker/worker_client.h"
 #include "qxreg/worker/worker_reply.h"
 
@@ -26,8 +27,12 @@ constexpr const char kCheckScratchRoot[] = "SOFTWARE\\qxreg check";
 
 // A name for this run's scratch key below kCheckScratchRoot.
 std::string NewCheckScratchName();
-// Removes it, and the root when it is left empty; for a worker that did not
-// get to clean up after itself.
+// Makes it, so it is there before the machine's hives are watched; `root`
+// receives kCheckScratchRoot, which holds every check's scratch registry
+// and is left out of the watch.
+bool MakeCheckScratch(const std::string& name, qx::UniqueHKey& root, std::string& error);
+// Removes it, and the root when it is left empty: after the watch, and for a
+// worker that did not get to clean up after itself.
 void RemoveCheckScratch(const std::string& name);
 
 // `elsewhere`: the tool's own places, which the worker (started where a host
@@ -43,8 +48,16 @@ struct ConformanceReport {
     std::vector<Finding> findings;
     std::vector<ConformanceStep> steps;
     bool completed = false;          // every step ran (the findings may still say it failed)
+    // The machine's hives watched while the module ran, and those that could
+    // not be, with why.
+    std::vector<std::string> watched, notWatched;
+    bool watchWalkedAll = true;  // every key of the watched hives was looked at
 };
 ConformanceReport InterpretConformance(const WorkerAnswer& answer);
+
+// What changed in the machine's hives while the module ran, as findings;
+// the first few keys each, the rest counted in the last.
+std::vector<Finding> RealRegistryFindings(const std::vector<RegistryChange>& changes);
 
 // The worker's side.
 void RunConformanceCheck(const WorkerLine& request, WorkerReply& reply);

@@ -10,6 +10,30 @@ WorkerLine ConformanceRequest(const std::string& module, const std::string& scra
     return {kConformanceJob, module, scratchName, elsewhere.toolFolder, elsewhere.currentFolder, elsewhere.JoinedPath()};
 }
 
+std::vector<Finding> RealRegistryFindings(const std::vector<RegistryChange>& changes) {
+    // Named one by one up to here; a module that writes all over the hives
+    // is told by the first of them and a count.
+    constexpr std::size_t kMostNamed = 10;
+    const char* remedy =
+        "change the registry only through the registry functions (RegCreateKeyEx, RegSetValueEx, QXRegisterServer "
+        "and the like) on HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER or HKEY_CLASSES_ROOT, which the check redirects: no "
+        "native calls on \\REGISTRY paths, no HKEY_USERS, no programs started to write it (if another program "
+        "changed the key meanwhile, run the check again)";
+    std::vector<Finding> findings;
+    for (std::size_t i = 0; i < changes.size() && i < kMostNamed; ++i) {
+        const RegistryChange& change = changes[i];
+        std::string problem = "while the check ran the module, the machine's own registry changed outside the check's "
+                              "scratch registry: " + change.key;
+        problem += change.kind == RegistryChange::kRemoved ? " was removed"
+                   : change.kind == RegistryChange::kBelow ? " changed below (which key, the check cannot tell)"
+                                                           : " was written (created, or a value of it or its subkeys changed)";
+        if (i + 1 == kMostNamed && changes.size() > kMostNamed)
+            problem += "; and " + std::to_string(changes.size() - kMostNamed) + " more keys changed";
+        findings.push_back(Finding{change.key, problem, remedy, "changed-real-registry", std::string()});
+    }
+    return findings;
+}
+
 ConformanceReport InterpretConformance(const WorkerAnswer& answer) {
     ConformanceReport report;
     std::string step = "starting the check";

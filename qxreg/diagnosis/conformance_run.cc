@@ -512,7 +512,9 @@ private:
             Report("removal-changed-other", path_,
                    "after DllUnregisterServer the registry differs from before the registration: " + DescribeChanges(InnermostChanges(other), 8),
                    "remove only the module's own records");
-        if (left.empty() && other.empty()) Note("DllUnregisterServer removed everything DllRegisterServer wrote, and nothing else");
+        if (left.empty() && other.empty())
+            Note("in the scratch registry, DllUnregisterServer removed everything DllRegisterServer wrote, and changed "
+                 "nothing else there");
     }
 
     std::string path_;

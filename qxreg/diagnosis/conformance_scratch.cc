@@ -33,6 +33,16 @@ std::string NewCheckScratchName() {
     return "check " + std::to_string(GetCurrentProcessId()) + " " + std::to_string(GetTickCount());
 }
 
+bool MakeCheckScratch(const std::string& name, qx::UniqueHKey& root, std::string& error) {
+    qx::UniqueHKey scratch;
+    LONG rc = Create(HKEY_CURRENT_USER, kCheckScratchRoot, root);
+    if (rc == ERROR_SUCCESS) rc = Create(root.get(), name, scratch);
+    if (rc != ERROR_SUCCESS)
+        error = "cannot make the scratch registry HKEY_CURRENT_USER\\" + std::string(kCheckScratchRoot) + "\\" + name +
+                ": " + Win32ErrorText(rc);
+    return rc == ERROR_SUCCESS;
+}
+
 void RemoveCheckScratch(const std::string& name) {
     qx::UniqueHKey root;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, kCheckScratchRoot, 0, KEY_ALL_ACCESS, root.put()) != ERROR_SUCCESS) return;
@@ -79,10 +89,10 @@ CheckScratch::CheckScratch(const std::string& name) : name_(name) {
 }
 
 CheckScratch::~CheckScratch() {
-    if (!root_) return;
-    DeleteExactTree(root_.get(), name_);
-    // The root through its own handle: the hive is redirected now.
-    RegDeleteKeyA(root_.get(), "");
+    // The root stays for the tool, which watches the machine's hives with it
+    // left out until the worker has ended. The module wrote the scratch:
+    // links in it are deleted, not followed.
+    if (root_) DeleteExactTree(root_.get(), name_);
 }
 
 TreeSnapshot CheckScratch::Snapshot() const { return TakeSnapshot(root_.get(), name_, kHives); }

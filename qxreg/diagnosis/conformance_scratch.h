@@ -18,8 +18,8 @@ class CheckScratch {
 public:
     // Made and redirected to at once; error() says what failed.
     explicit CheckScratch(const std::string& name);
-    // Deletes the scratch tree. The redirection stays: the worker that made
-    // it serves this one check and then ends.
+    // Deletes the scratch tree; the tool removes the rest. The redirection
+    // stays: the worker that made it serves this one check and then ends.
     ~CheckScratch();
     CheckScratch(const CheckScratch&) = delete;
     CheckScratch& operator=(const CheckScratch&) = delete;

@@ -5,6 +5,7 @@
 #include "qxreg/registry/module_path.h"
 #include "qxreg/tests/tool_fixture.h"
 #include "registry/module_location.h"
+#include "testing/native_keys.h"
 #include "testing/planted_module.h"
 #include "testing/registry_sandbox.h"
 
@@ -16,6 +17,7 @@ namespace qxregtest {
 namespace {
 
 using qxtest::KeyExists;
+using qxtest::WriteString;
 
 class QxregCheck : public QxregTool {
 protected:
@@ -70,7 +72,12 @@ TEST_F(QxregCheck, WellMadeModulesPass) {
         EXPECT_TRUE(run.out.find(": made framework filter C") != std::string::npos ||
                     run.out.find(": made a DirectShow filter through the module's class factory") != std::string::npos)
             << run;
-        EXPECT_NE(run.out.find("removed everything DllRegisterServer wrote, and nothing else"), std::string::npos) << run;
+        EXPECT_NE(run.out.find("DllUnregisterServer removed everything DllRegisterServer wrote, and changed nothing else"),
+                  std::string::npos) << run;
+        EXPECT_NE(run.out.find("\nWatched HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER and HKEY_USERS while the module ran: no "
+                               "change.\nNo problems found"),
+                  std::string::npos)
+            << run;
         ExpectRegistryUntouched(run);
     }
     // The counted one was recognised as such, not merely let through.
@@ -160,6 +167,50 @@ TEST_F(QxregCheck, TheMachinesRecordsAreNeitherReadNorChanged) {
     EXPECT_EQ(run.exitCode, 0u) << run;
     EXPECT_TRUE(KeyExists(machine(), ComponentKey(id))) << run;
     EXPECT_EQ(qxtest::ReadString(machine(), ComponentKey(id), "File").value_or(""), "Z:\\elsewhere\\checked.dll") << run;
+}
+
+TEST_F(QxregCheck, WhatAModuleChangesPastTheScratchRegistryIsFound) {
+    // The ways past the worker's redirection, each into what the tool sees as
+    // the machine's hives: a native call on the full path, HKEY_USERS, a
+    // program it starts, a native delete of another product's value.
+    WriteString(machine(), "SOFTWARE\\Lorvane\\Bystander", "Kept", "yes");
+    const std::wstring native = qxtest::NativeKeyName(machine());
+    ASSERT_FALSE(native.empty());
+    ASSERT_TRUE(SetEnvironmentVariableA("QXREG_TEST_MACHINE_NATIVE", std::string(native.begin(), native.end()).c_str()));
+    ASSERT_TRUE(SetEnvironmentVariableA("QXREG_TEST_MACHINE_PATH", ("HKCU\\" + machinePath()).c_str()));
+    const struct {
+        const char* module;
+        const char* key;  // named by the finding
+    } cases[] = {
+        {"qxreg_check_escapes_native_key.dll", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Lorvane\\Escaped"},
+        {"qxreg_check_escapes_users_key.dll", "HKEY_USERS\\.DEFAULT\\Software\\Lorvane Escaped"},
+        {"qxreg_check_escapes_child_process.dll", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Lorvane\\Escaped"},
+        {"qxreg_check_escapes_native_delete.dll", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Lorvane\\Bystander"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.module);
+        ToolRun run = Run({"check", BinFile(c.module), "--json"});
+        EXPECT_EQ(run.exitCode, 1u) << run;
+        JsonCheck check = ParseCheck(run);
+        EXPECT_EQ(check.codes, std::multiset<std::string>{"changed-real-registry"}) << run;
+        EXPECT_NE(check.text.find(std::string(": ") + c.key + " was written"), std::string::npos) << run;
+        EXPECT_NE(run.out.find("\"watched\": [\"HKEY_LOCAL_MACHINE\", \"HKEY_CURRENT_USER\", \"HKEY_USERS\"]"),
+                  std::string::npos)
+            << run;
+        // The change it reports is there.
+        RegDeleteTreeA(machine(), "SOFTWARE\\Lorvane\\Escaped");
+        RegDeleteTreeA(users(), ".DEFAULT");
+    }
+    EXPECT_FALSE(qxtest::ReadString(machine(), "SOFTWARE\\Lorvane\\Bystander", "Kept")) << "deleted past the redirection";
+    // In words, the summary says what was watched and that it changed.
+    ToolRun run = Run({"check", BinFile("qxreg_check_escapes_users_key.dll")});
+    EXPECT_NE(run.out.find("\nWatched HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER and HKEY_USERS while the module ran: 1 key "
+                           "changed, found above.\n1 problem found.\n"),
+              std::string::npos)
+        << run;
+    EXPECT_TRUE(KeyExists(users(), ".DEFAULT\\Software\\Lorvane Escaped")) << run;
+    SetEnvironmentVariableA("QXREG_TEST_MACHINE_NATIVE", nullptr);
+    SetEnvironmentVariableA("QXREG_TEST_MACHINE_PATH", nullptr);
 }
 
 // What a module needs beside it to load in a host: the library, the

@@ -17,6 +17,11 @@ void QxregTool::SetUp() {
     scratch_.emplace();
     ASSERT_TRUE(scratch_->ok());
     ASSERT_TRUE(scratch_->MakeHives(hives_));
+    // ... and HKEY_USERS to the subkey HKU, so that what a test's module
+    // writes there is the test's own.
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (scratch_->path() + "\\HKU").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, users_.put(), nullptr),
+              ERROR_SUCCESS);
     // Children inherit the environment; one test runs at a time in a process.
     ASSERT_TRUE(SetEnvironmentVariableA(qxreg::kSandboxVariable, scratch_->path().c_str()));
 }
@@ -25,6 +30,7 @@ void QxregTool::TearDown() {
     SetEnvironmentVariableA(qxreg::kSandboxVariable, nullptr);
     hives_.machine.reset();
     hives_.user.reset();
+    users_.reset();
     scratch_.reset();
 }
 

@@ -1,7 +1,9 @@
 // Runs qxreg.exe as a child process against a registry of the test's own: a
 // scratch key under HKEY_CURRENT_USER that the tool redirects its
-// HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER to (QXREG_SANDBOX), removed again
-// afterwards. Each test has its own key, so tests run in parallel.
+// HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER and HKEY_USERS to (QXREG_SANDBOX),
+// removed again afterwards. Each test has its own key, so tests run in
+// parallel, and what qxreg check watches as the machine's hives is the
+// test's alone.
 #pragma once
 
 #include <windows.h>
@@ -35,9 +37,12 @@ protected:
     // outlasts the time limit.
     ToolRun Run(const std::vector<std::string>& arguments, DWORD timeoutMilliseconds = 120000);
 
-    // The real keys the tool sees as the two hives.
+    // The real keys the tool sees as the hives.
     HKEY machine() const { return hives_.machine.get(); }
     HKEY user() const { return hives_.user.get(); }
+    HKEY users() const { return users_.get(); }
+    // The one it sees as HKEY_LOCAL_MACHINE, below the real HKEY_CURRENT_USER.
+    const std::string& machinePath() const { return hives_.machinePath; }
 
     // A component key with a friendly name and, unless empty, a "File";
     // entered in `category` when one is given. Gives its identifier text.
@@ -52,6 +57,7 @@ protected:
 private:
     std::optional<qxtest::ScratchRegistry> scratch_;
     qxtest::ScratchRegistry::Hives hives_;
+    qx::UniqueHKey users_;
 };
 
 // Files of build/bin copied into a new folder of their own in the temporary

@@ -4,8 +4,16 @@
 #include <EffectManager.h>
 #include <EffectModule.h>
 
+#include <winternl.h>
+
 #include <cstring>
 #include <stdexcept>
+#include <string>
+
+extern "C" NTSTATUS NTAPI NtCreateKey(PHANDLE key, ACCESS_MASK access, POBJECT_ATTRIBUTES attributes, ULONG index,
+                                      PUNICODE_STRING keyClass, ULONG options, PULONG disposition);
+extern "C" NTSTATUS NTAPI NtOpenKey(PHANDLE key, ACCESS_MASK access, POBJECT_ATTRIBUTES attributes);
+extern "C" NTSTATUS NTAPI NtDeleteValueKey(HANDLE key, PUNICODE_STRING name);
 
 #ifndef CHECK_MODULE_FAULT
 #error "CHECK_MODULE_FAULT names what the module gets wrong"
@@ -39,9 +47,85 @@ QXINTRFCRESULT WriteClassName() {
                                  : result;
 }
 
+// Where the machine's HKEY_LOCAL_MACHINE is, named by the test as the tool
+// sees it: its native name ("\REGISTRY\MACHINE") and the path reg.exe takes
+// ("HKLM").
+std::string Variable(const char* name) {
+    char value[1024] = "";
+    const DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
+    return length < sizeof value ? std::string(value, length) : std::string();
+}
+
+UNICODE_STRING Counted(const std::wstring& text) {
+    UNICODE_STRING counted;
+    counted.Buffer = const_cast<PWSTR>(text.c_str());
+    counted.Length = counted.MaximumLength = static_cast<USHORT>(text.size() * sizeof(wchar_t));
+    return counted;
+}
+
+// The native key below the machine's HKEY_LOCAL_MACHINE, which no
+// redirection of the predefined keys reaches.
+HANDLE OpenNative(const std::string& below, bool create) {
+    const std::string text = Variable("QXREG_TEST_MACHINE_NATIVE") + "\\" + below;
+    const std::wstring wide(text.begin(), text.end());
+    UNICODE_STRING name = Counted(wide);
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, &name, OBJ_CASE_INSENSITIVE, nullptr, nullptr);
+    HANDLE key = nullptr;
+    const NTSTATUS status = create ? NtCreateKey(&key, KEY_ALL_ACCESS, &attributes, 0, nullptr, 0, nullptr)
+                                   : NtOpenKey(&key, KEY_ALL_ACCESS, &attributes);
+    return NT_SUCCESS(status) ? key : nullptr;
+}
+
+// Changes the machine's registry past the check's redirection, the way
+// the fault names; false when the change could not be made.
+bool Escape() {
+    if (Is("escapes-native-key")) {
+        HANDLE key = OpenNative("SOFTWARE\\Lorvane\\Escaped", true);
+        if (key) CloseHandle(key);
+        return key != nullptr;
+    }
+    if (Is("escapes-native-delete")) {
+        HANDLE key = OpenNative("SOFTWARE\\Lorvane\\Bystander", false);
+        if (!key) return false;
+        const std::wstring kept = L"Kept";
+        UNICODE_STRING value = Counted(kept);
+        const NTSTATUS status = NtDeleteValueKey(key, &value);
+        CloseHandle(key);
+        // Gone since the first registration.
+        return NT_SUCCESS(status) || status == static_cast<NTSTATUS>(0xC0000034);
+    }
+    if (Is("escapes-users-key")) {
+        HKEY key = nullptr;
+        if (RegCreateKeyExA(HKEY_USERS, ".DEFAULT\\Software\\Lorvane Escaped", 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                            nullptr) != ERROR_SUCCESS)
+            return false;
+        RegCloseKey(key);
+        return true;
+    }
+    if (Is("escapes-child-process")) {
+        std::string line = "reg.exe add \"" + Variable("QXREG_TEST_MACHINE_PATH") +
+                           "\\SOFTWARE\\Lorvane\\Escaped\" /v Written /d yes /f";
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process = {};
+        if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                            &process))
+            return false;
+        WaitForSingleObject(process.hProcess, INFINITE);
+        DWORD code = 1;
+        GetExitCodeProcess(process.hProcess, &code);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        return code == 0;
+    }
+    return true;
+}
+
 }  // namespace
 
 STDAPI DllRegisterServer() {
+    if (!Escape()) return QXINTRFC_REGISTRY_ERROR;
     // A DLL of its own loaded by name at run time, found wherever the
     // default search looks (the test names it in QXREG_TEST_RUNTIME_DLL).
     if (Is("loads-at-run-time")) {
