@@ -1,7 +1,8 @@
 // qxreg check: a conformance check for module authors. The module's whole
-// life runs in a worker process of its own against a scratch registry, so a
-// module that crashes or hangs costs the check, never the tool, and the
-// machine's records are never touched.
+// life runs in a worker process of its own, started where a host would be,
+// against a scratch registry, so a module that crashes or hangs costs the
+// check, never the tool; the machine's own hives are watched meanwhile, for
+// what the module changes past the scratch registry.
 #include "qxreg/commands/command.h"
 #include "qxreg/diagnosis/conformance_check.h"
 #include "qxreg/output/console.h"
@@ -148,11 +149,15 @@ const Command kCheckCommand = {
     "usage: qxreg check MODULE [--timeout SECONDS] [--json]\n"
     "\n"
     "A conformance check for module authors. In a registry of its own (the\n"
-    "machine's records are never read or changed) and in a worker process of\n"
-    "its own, it takes MODULE through its life on a machine:\n"
-    "  1. loads it and looks up DllRegisterServer and DllUnregisterServer by\n"
-    "     their plain names (a module exporting only DllRegisterServer@0 is\n"
-    "     told how to link it);\n"
+    "registry functions of the module are redirected to it, so it neither\n"
+    "reads nor changes the machine's records through them) and in a worker\n"
+    "process of its own, started where a host would be (in a folder of its\n"
+    "own, without PATH), it takes MODULE through its life on a machine:\n"
+    "  1. finds each DLL it imports where a host's loader looks: beside MODULE\n"
+    "     and in the system folder (one that only qxreg's folder, PATH or the\n"
+    "     current folder holds is named); loads it as a host does and looks up\n"
+    "     DllRegisterServer and DllUnregisterServer by their plain names (a\n"
+    "     module exporting only DllRegisterServer@0 is told how to link it);\n"
     "  2. runs DllRegisterServer and checks what it wrote: each component key\n"
     "     with a friendly name and a \"File\" that leads to MODULE, \"Class Name\"\n"
     "     of a framework filter naming a class the module makes known, the\n"
@@ -171,6 +176,11 @@ const Command kCheckCommand = {
     "  6. runs DllUnregisterServer (twice after a counted registration, the\n"
     "     first of which must only lower the counts) and checks that all it\n"
     "     registered is gone and nothing else changed.\n"
+    "While the module runs, the machine's own HKEY_LOCAL_MACHINE,\n"
+    "HKEY_CURRENT_USER and HKEY_USERS are watched, and every key is looked at\n"
+    "afterwards: what changed there (through native calls, HKEY_USERS or a\n"
+    "program the module started) is a problem, named by its key; another\n"
+    "program's change meanwhile shows too. The summary says what was watched.\n"
     "Each problem is printed with a stable code, what is wrong and what to do.\n"
     "A crash or hang is reported with the step it happened in.\n"
     "\n"
