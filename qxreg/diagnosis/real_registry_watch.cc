@@ -141,15 +141,17 @@ void RealRegistryWatch::Plan(HKEY key, const std::string& shown, const std::wstr
     watched->shown = shown;
     std::vector<Entry> subkeys;
     const bool listed = Subkeys(key, subkeys);
-    watched->subtree = listed && depth > 0 && !AboveLeftOut(kernelName) &&
-                       (depth >= kSplitDepth || subkeys.size() > kMostSplitSubkeys);
+    // One whose subkeys cannot be listed now is watched with its subtree, so
+    // no subkey passes for new later.
+    watched->subtree = !listed || (depth > 0 && !AboveLeftOut(kernelName) &&
+                                   (depth >= kSplitDepth || subkeys.size() > kMostSplitSubkeys));
     watched->changed.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
     if (!watched->changed ||
         RegNotifyChangeKeyValue(key, watched->subtree, kWatchedChanges, watched->changed.get(), TRUE) != ERROR_SUCCESS)
         watched->changed.reset();
     Watched& self = *watched;
     keys_.push_back(std::move(watched));
-    if (self.subtree || !listed) return;
+    if (self.subtree) return;
     for (const Entry& entry : subkeys) {
         self.subkeys.push_back(entry.name);
         qx::UniqueHKey child;

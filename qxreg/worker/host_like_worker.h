@@ -18,7 +18,6 @@
 #include "qxreg/worker/worker_client.h"
 
 #include <string>
-#include <vector>
 
 namespace qxreg {
 
@@ -33,7 +32,6 @@ public:
     HostLikeWorkerPlace& operator=(const HostLikeWorkerPlace&) = delete;
 
     const std::string& error() const { return error_; }
-    const std::string& folder() const { return folder_; }
     // How to start a worker from here.
     WorkerLaunch launch() const;
 
