@@ -45,13 +45,14 @@ bool IsApiSet(const std::string& name) {
 
 class Walk {
 public:
-    Walk(const std::string& modulePath, const ElsewherePlaces& elsewhere)
-        : moduleFolder_(FolderOf(modulePath)), systemFolder_(SystemFolder()), elsewhere_(elsewhere) {}
+    Walk(const std::string& modulePath, const ElsewherePlaces& elsewhere, ImportTables* tables)
+        : moduleFolder_(FolderOf(modulePath)), systemFolder_(SystemFolder()), elsewhere_(elsewhere), tables_(tables) {}
 
     void Module(const std::string& path, const std::string& importedBy, int depth, std::string* error) {
         std::vector<std::string> names;
         std::string why;
-        if (!ReadImportedNames(path, names, why)) {
+        const bool read = depth > 0 && tables_ ? tables_->Names(path, names, why) : ReadImportedNames(path, names, why);
+        if (!read) {
             // A DLL whose table cannot be read is the loader's to refuse.
             if (error) *error = why;
             return;
@@ -100,6 +101,7 @@ private:
     std::string moduleFolder_;
     std::string systemFolder_;
     const ElsewherePlaces& elsewhere_;
+    ImportTables* tables_;
     std::set<std::string, NoCaseLess> seen_;
     ImportSearch result_;
 };
@@ -151,8 +153,24 @@ std::string ElsewherePlaces::JoinedPath() const {
     return joined;
 }
 
-ImportSearch SearchImportsAsHost(const std::string& modulePath, const ElsewherePlaces& elsewhere) {
-    Walk walk(modulePath, elsewhere);
+bool ImportTables::NoCaseLess::operator()(const std::string& a, const std::string& b) const {
+    return _stricmp(a.c_str(), b.c_str()) < 0;
+}
+
+bool ImportTables::Names(const std::string& path, std::vector<std::string>& names, std::string& error) {
+    auto found = read_.find(path);
+    if (found == read_.end()) {
+        Read read;
+        read.ok = ReadImportedNames(path, read.names, read.error);
+        found = read_.emplace(path, std::move(read)).first;
+    }
+    names = found->second.names;
+    error = found->second.error;
+    return found->second.ok;
+}
+
+ImportSearch SearchImportsAsHost(const std::string& modulePath, const ElsewherePlaces& elsewhere, ImportTables* tables) {
+    Walk walk(modulePath, elsewhere, tables);
     std::string error;
     walk.Module(modulePath, std::string(), 0, &error);
     ImportSearch result = std::move(walk.result());

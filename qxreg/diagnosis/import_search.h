@@ -11,6 +11,7 @@
 // compiler's runtime) cannot stand in for a module's missing ones.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,29 @@ struct ImportSearch {
     std::vector<MissedImport> missed;
 };
 
-ImportSearch SearchImportsAsHost(const std::string& modulePath, const ElsewherePlaces& elsewhere);
+// The import tables read so far, for a search over many modules that share
+// DLLs (doctor's); the files are taken to stay as they are while it lives.
+class ImportTables {
+public:
+    // The names `path`'s table lists; false, with why, as ReadImportedNames.
+    bool Names(const std::string& path, std::vector<std::string>& names, std::string& error);
+
+private:
+    struct Read {
+        bool ok;
+        std::vector<std::string> names;
+        std::string error;
+    };
+    struct NoCaseLess {
+        bool operator()(const std::string& a, const std::string& b) const;
+    };
+    std::map<std::string, Read, NoCaseLess> read_;
+};
+
+// `tables`, when given, keeps the tables of the DLLs followed (not the
+// module's own) for the next search.
+ImportSearch SearchImportsAsHost(const std::string& modulePath, const ElsewherePlaces& elsewhere,
+                                 ImportTables* tables = nullptr);
 
 // A finding's words for a missed import: "it imports X.dll, which a host ...".
 std::string MissedImportProblem(const MissedImport& missed);

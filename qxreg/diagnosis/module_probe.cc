@@ -139,7 +139,7 @@ void LoadedModuleCheck::Run(const WorkerLine& request, WorkerReply& reply) {
         // runs in the tool's folder with the tool's PATH and current folder,
         // and has the tool's own DLLs loaded.
         missed_.clear();
-        for (const MissedImport& missed : SearchImportsAsHost(path, ElsewherePlaces::OfThisProcess()).missed)
+        for (const MissedImport& missed : SearchImportsAsHost(path, ElsewherePlaces::OfThisProcess(), &tables_).missed)
             missed_.push_back({kImportMissed, MissedImportProblem(missed), MissedImportRemedy(missed)});
         reply.Loading();
         // As the library loads it: never found through the current folder or PATH.

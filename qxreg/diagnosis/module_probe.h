@@ -6,6 +6,7 @@
 #pragma once
 
 #include "qxreg/diagnosis/finding.h"
+#include "qxreg/diagnosis/import_search.h"
 #include "qxreg/registry/framework_record.h"
 #include "qxreg/worker/worker_client.h"
 #include "qxreg/worker/worker_reply.h"
@@ -44,6 +45,7 @@ private:
     qx::UniqueModule module_;
     DWORD loadError_ = 0;
     std::vector<WorkerLine> missed_;  // the module's imports a host does not find, as answer lines
+    ImportTables tables_;             // of the DLLs the modules share
 };
 
 constexpr const char kLoadCheckJob[] = "load-check";
