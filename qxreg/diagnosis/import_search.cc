@@ -62,7 +62,7 @@ public:
         std::vector<std::pair<std::string, std::string>> followed;  // path, name
         for (const std::string& name : names) {
             if (!seen_.insert(name).second || seen_.size() > kMostDlls || IsApiSet(name)) continue;
-            if (const std::string beside = In(moduleFolder_, name); !beside.empty()) {
+            if (const std::string beside = Find(moduleFolder_, name); !beside.empty()) {
                 result_.beside.push_back(beside);
                 followed.emplace_back(beside, name);
                 continue;
@@ -90,10 +90,14 @@ public:
     ImportSearch& result() { return result_; }
 
 private:
+    std::string Find(const std::string& folder, const std::string& name) {
+        return tables_ ? tables_->Find(folder, name) : In(folder, name);
+    }
+
     // A file of the system folder, or a DLL of the system's that the loader
     // makes without a file there (loaded in this process from that folder).
-    bool InSystem(const std::string& name) const {
-        if (!In(systemFolder_, name).empty()) return true;
+    bool InSystem(const std::string& name) {
+        if (!Find(systemFolder_, name).empty()) return true;
         HMODULE loaded = GetModuleHandleA(name.c_str());
         return loaded && _stricmp(FolderOf(ModuleFileName(loaded)).c_str(), systemFolder_.c_str()) == 0;
     }
@@ -167,6 +171,13 @@ bool ImportTables::Names(const std::string& path, std::vector<std::string>& name
     names = found->second.names;
     error = found->second.error;
     return found->second.ok;
+}
+
+std::string ImportTables::Find(const std::string& folder, const std::string& name) {
+    const std::string key = folder + "\\" + name;
+    auto found = found_.find(key);
+    if (found == found_.end()) found = found_.emplace(key, In(folder, name)).first;
+    return found->second;
 }
 
 ImportSearch SearchImportsAsHost(const std::string& modulePath, const ElsewherePlaces& elsewhere, ImportTables* tables) {

@@ -50,12 +50,15 @@ struct ImportSearch {
     std::vector<MissedImport> missed;
 };
 
-// The import tables read so far, for a search over many modules that share
-// DLLs (doctor's); the files are taken to stay as they are while it lives.
+// The import tables read and the files looked for so far, for a search over
+// many modules that share DLLs and folders (doctor's); the files are taken
+// to stay as they are while it lives.
 class ImportTables {
 public:
     // The names `path`'s table lists; false, with why, as ReadImportedNames.
     bool Names(const std::string& path, std::vector<std::string>& names, std::string& error);
+    // folder\name when that file exists, else empty.
+    std::string Find(const std::string& folder, const std::string& name);
 
 private:
     struct Read {
@@ -67,6 +70,7 @@ private:
         bool operator()(const std::string& a, const std::string& b) const;
     };
     std::map<std::string, Read, NoCaseLess> read_;
+    std::map<std::string, std::string, NoCaseLess> found_;  // folder\name: the file, or empty
 };
 
 // `tables`, when given, keeps the tables of the DLLs followed (not the
