@@ -215,8 +215,8 @@ TEST_F(QxregCheck, WhatAModuleChangesPastTheScratchRegistryIsFound) {
 
 // What a module needs beside it to load in a host: the library, the
 // framework and the compiler's runtime.
-const std::vector<std::string> kModuleDlls = {"EffectManager.dll",  "VemCore.vem",     "VemGrph.vem",
-                                              "libgcc_s_dw2-1.dll", "libstdc++-6.dll", "libwinpthread-1.dll"};
+const std::vector<std::string> kModuleDlls = {"EffectManager.dll", "VemCore.vem",     "VemGrph.vem",
+                                              QX_LIBGCC_DLL,       "libstdc++-6.dll", "libwinpthread-1.dll"};
 
 TEST_F(QxregCheck, AModuleIsLoadedAsAHostLoadsIt) {
     // Installed alone, its imports lie only in qxreg's folder and on PATH
@@ -229,8 +229,10 @@ TEST_F(QxregCheck, AModuleIsLoadedAsAHostLoadsIt) {
     ToolRun run = Run({"check", alone.path("qxreg_check_counted.dll"), "--json"});
     EXPECT_EQ(run.exitCode, 1u) << run;
     JsonCheck check = ParseCheck(run);
-    EXPECT_EQ(check.codes.count("import-not-found"), kModuleDlls.size()) << run;
-    EXPECT_EQ(check.codes.count("module-does-not-load"), 0u) << run;
+    // One finding for each, and for nothing else: its load in the worker
+    // succeeds on the worker's own copies.
+    const std::vector<std::string> eachOnce(kModuleDlls.size(), "import-not-found");
+    EXPECT_EQ(check.codes, std::multiset<std::string>(eachOnce.begin(), eachOnce.end())) << run;
     for (const std::string& dll : kModuleDlls) EXPECT_NE(check.text.find("it imports " + dll), std::string::npos) << run;
     EXPECT_NE(check.text.find("only qxreg's own folder (" + qxreg::HostFolder() + ") and PATH ("), std::string::npos)
         << run;
