@@ -79,18 +79,37 @@ bool NativeKeys::Value(HKEY root, const std::string& path, const std::wstring& n
     return NT_SUCCESS(status);
 }
 
+namespace {
+
+// The native name of the key root\path leads to; empty (and a test failure)
+// when there is none.
+std::wstring TargetName(HKEY root, const std::string& path) {
+    qx::UniqueHKey target;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, target.put()) != ERROR_SUCCESS) {
+        ADD_FAILURE() << "link target " << path << " does not exist";
+        return std::wstring();
+    }
+    const std::wstring name = NativeKeyName(target.get());
+    if (name.empty()) ADD_FAILURE() << "no native name for " << path;
+    return name;
+}
+
+bool SetLinkTarget(HKEY link, const std::wstring& target, const std::string& name) {
+    LONG rc = RegSetValueExW(link, L"SymbolicLinkValue", 0, REG_LINK, reinterpret_cast<const BYTE*>(target.data()),
+                             static_cast<DWORD>(target.size() * sizeof(wchar_t)));
+    if (rc != ERROR_SUCCESS) ADD_FAILURE() << "setting the target of " << name << " failed: " << rc;
+    return rc == ERROR_SUCCESS;
+}
+
+}  // namespace
+
 bool NativeKeys::Link(HKEY root, const std::string& path, const std::string& name, HKEY targetRoot,
                       const std::string& targetPath) {
-    qx::UniqueHKey target;
-    if (RegOpenKeyExA(targetRoot, targetPath.c_str(), 0, KEY_READ, target.put()) != ERROR_SUCCESS) {
-        ADD_FAILURE() << "link target " << targetPath << " does not exist";
-        return false;
-    }
-    const std::wstring targetName = NativeKeyName(target.get());
-    if (targetName.empty()) {
-        ADD_FAILURE() << "no native name for " << targetPath;
-        return false;
-    }
+    const std::wstring target = TargetName(targetRoot, targetPath);
+    return !target.empty() && Link(root, path, name, target);
+}
+
+bool NativeKeys::Link(HKEY root, const std::string& path, const std::string& name, const std::wstring& nativeTarget) {
     qx::UniqueHKey parent = CreatePath(root, path);
     if (!parent) return false;
     const std::wstring wideName(name.begin(), name.end());
@@ -102,13 +121,21 @@ bool NativeKeys::Link(HKEY root, const std::string& path, const std::string& nam
         return false;
     }
     made_.push_back(std::move(link));
-    rc = RegSetValueExW(made_.back().get(), L"SymbolicLinkValue", 0, REG_LINK, reinterpret_cast<const BYTE*>(targetName.data()),
-                        static_cast<DWORD>(targetName.size() * sizeof(wchar_t)));
+    return SetLinkTarget(made_.back().get(), nativeTarget, name);
+}
+
+bool NativeKeys::Retarget(HKEY root, const std::string& path, const std::string& name, HKEY targetRoot,
+                          const std::string& targetPath) {
+    const std::wstring target = TargetName(targetRoot, targetPath);
+    if (target.empty()) return false;
+    qx::UniqueHKey link;
+    const std::string linkPath = path + "\\" + name;
+    LONG rc = RegOpenKeyExA(root, linkPath.c_str(), REG_OPTION_OPEN_LINK, KEY_SET_VALUE, link.put());
     if (rc != ERROR_SUCCESS) {
-        ADD_FAILURE() << "setting the target of " << name << " failed: " << rc;
+        ADD_FAILURE() << "opening the link " << linkPath << " failed: " << rc;
         return false;
     }
-    return true;
+    return SetLinkTarget(link.get(), target, name);
 }
 
 bool NativeKeys::Chain(HKEY root, const std::string& path, int depth) {

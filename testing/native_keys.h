@@ -38,6 +38,12 @@ public:
     // redirected in tests, link targets are not.
     bool Link(HKEY root, const std::string& path, const std::string& name, HKEY targetRoot,
               const std::string& targetPath);
+    // The same to a target given by its native name, which may itself be a
+    // link (the other form names the key a link leads to).
+    bool Link(HKEY root, const std::string& path, const std::string& name, const std::wstring& nativeTarget);
+    // Points the existing link root\path\name at targetRoot\targetPath.
+    bool Retarget(HKEY root, const std::string& path, const std::string& name, HKEY targetRoot,
+                  const std::string& targetPath);
     // A chain of `depth` keys named "d" below root\path, by handle (8-bit
     // paths that long are refused); the deepest holds the value "bottom".
     // Removed again level by level, deepest first (the sandbox's own tree
