@@ -35,7 +35,24 @@ KeyPath EffectCategoryPath();
 // The entries of the open category, each name holding its entry's text.
 LONG ListEntries(HKEY category, std::vector<ListedEffect>& effects);
 // Each effect's friendly name, read below `componentRoot` (the open
-// "Component Installed" key) for the effect's class identifier.
-void ReadFriendlyNames(HKEY componentRoot, REGSAM view, std::vector<ListedEffect>& effects);
+// "Component Installed" key) for the effect's class identifier, as
+// ListEffects reads it. Each component key is opened as itself first, which
+// costs no request more where it holds a name and tells a link apart: false
+// when one was a link (its name was read through it, as ListEffects does)
+// or would not open as itself, so that a change at the far end may go
+// unsignalled.
+bool ReadFriendlyNames(HKEY componentRoot, REGSAM view, std::vector<ListedEffect>& effects);
+// What ReadFriendlyNames would read now, from names it read with no link
+// among the keys, where every change but one of security is signalled: a
+// key that no longer opens for reading gets the empty name a read gives it,
+// and one with no name that opens is read again. An open and a close per
+// effect where reading takes three requests.
+void RecheckFriendlyNames(HKEY componentRoot, REGSAM view, std::vector<ListedEffect>& effects);
+
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", the name of a class's component key.
+struct ClassIdKeyName {
+    explicit ClassIdKeyName(const CLSID& classId);
+    char text[39];
+};
 
 }  // namespace qx

@@ -18,11 +18,24 @@ namespace {
 // notification ends with the querying thread, and the system then signals
 // the event, so a thread's end only costs a rebuild.
 constexpr DWORD kThreadAgnostic = 0x10000000L;
-constexpr DWORD kChanges = REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET;
+constexpr DWORD kChanges = REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET | REG_NOTIFY_CHANGE_SECURITY;
+// Of the category's entries. Watched as a tree: Wine signals a renamed key
+// to the watches of the keys above it, not to its parent's own.
+constexpr DWORD kEntryChanges = REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_SECURITY;
 
 // NtCompareObjects is not in every system's ntdll (Windows 10 and later):
 // without it no listing is kept.
 using CompareObjectsFunction = NTSTATUS(NTAPI*)(HANDLE, HANDLE);
+
+// Wine (its ntdll exports wine_get_version) signals no change of a key's
+// security, whatever the notification asks for, and a DACL set on a key
+// changes nothing that a cheaper query than an open sees (its last-write
+// time, its parent's). A kept name would then outlive a DACL that denies
+// reading it, so where security changes go unsignalled each component key
+// is opened on every query as a read opens it; the entries are still kept.
+bool SecurityChangesSignalled() {
+    return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") == nullptr;
+}
 
 LONG ListUncached(REGSAM view, Effects& effects) {
     auto read = std::make_shared<std::vector<ListedEffect>>();
@@ -45,17 +58,27 @@ bool Notify(HKEY key, BOOL subtree, DWORD changes, HANDLE event) {
 // the category made, deleted or renamed). After a change that left the
 // entries alone (a name, another component installed) only the names are
 // read again, which spares the category's enumeration, a quarter of the
-// reading.
+// reading. Each query also opens the category again through HKLM: what
+// no notification tells (a DACL that now denies reading it, a link outside
+// the tree that moved it) shows there. Names are read again on every query
+// where a component key is a link (its far end is watched by nothing), and
+// each component key is opened again where the system does not signal
+// security changes.
 class Listing {
 public:
     explicit Listing(REGSAM view)
         : view_(view),
-          compare_(ProcAddress<CompareObjectsFunction>(GetModuleHandleA("ntdll.dll"), "NtCompareObjects")) {}
+          compare_(ProcAddress<CompareObjectsFunction>(GetModuleHandleA("ntdll.dll"), "NtCompareObjects")),
+          securitySignalled_(SecurityChangesSignalled()) {}
 
     LONG List(Effects& effects) {
         std::lock_guard<std::mutex> hold(lock_);
         Change change = kept_ ? Look() : kEverything;
         if (change == kNothing) {
+            if (names_ != Names::kKept && listing_.use_count() > 1)
+                listing_ = std::make_shared<std::vector<ListedEffect>>(*listing_);
+            if (names_ == Names::kRead) ReadNames();
+            if (names_ == Names::kAccessChecked) RecheckFriendlyNames(watched_.get(), view_, *listing_);
             effects = listing_;
             return ERROR_SUCCESS;
         }
@@ -75,8 +98,8 @@ public:
         // it is now.
         for (int attempt = 0; attempt < 2; ++attempt) {
             if (!WatchRoot()) break;
-            if (change == kNames && SameCategory()) {
-                ReadFriendlyNames(watched_.get(), view_, *listing_);
+            if (change == kNames && SameCategory(watched_.get())) {
+                ReadNames();
                 kept_ = true;
                 effects = listing_;
                 return ERROR_SUCCESS;
@@ -84,11 +107,10 @@ public:
             change = kEverything;
             LONG rc = RegOpenKeyExA(watched_.get(), EffectCategoryPath().c_str(), 0, KEY_READ | view_,
                                     category_.put());
-            if (rc == ERROR_SUCCESS && !Notify(category_.get(), FALSE, REG_NOTIFY_CHANGE_NAME, entriesChanged_.get()))
-                break;
+            if (rc == ERROR_SUCCESS && !Notify(category_.get(), TRUE, kEntryChanges, entriesChanged_.get())) break;
             if (rc == ERROR_SUCCESS) rc = ListEntries(category_.get(), *listing_);
             if (rc == ERROR_SUCCESS) {
-                ReadFriendlyNames(watched_.get(), view_, *listing_);
+                ReadNames();
                 kept_ = true;
                 effects = listing_;
                 return rc;
@@ -122,6 +144,13 @@ private:
         return static_cast<bool>(watched_);
     }
 
+    // The names of the listing's effects, read below the watched key, and
+    // what keeping them takes.
+    void ReadNames() {
+        const bool noLink = ReadFriendlyNames(watched_.get(), view_, *listing_);
+        names_ = !noLink ? Names::kRead : securitySignalled_ ? Names::kKept : Names::kAccessChecked;
+    }
+
     // What changed since the listing was read. Both events are looked at in
     // one wait, the entries' first: when it has fired, the other one is
     // left set, and watching again resets it.
@@ -133,15 +162,17 @@ private:
         UniqueHKey now;
         if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kComponentRoot, 0, KEY_READ | view_, now.put()) != ERROR_SUCCESS)
             return kEverything;
-        return compare_(now.get(), watched_.get()) == 0 ? kNothing : kEverything;
+        if (compare_(now.get(), watched_.get()) != 0) return kEverything;
+        return SameCategory(now.get()) ? kNothing : kEverything;
     }
 
-    // The watched category is still the one below "Component Installed"
-    // (not deleted, made again, renamed or reached through a changed link).
-    bool SameCategory() {
+    // The watched category is still the one below `componentRoot` (not
+    // deleted, made again, renamed or reached through a changed link) and
+    // still opens for reading.
+    bool SameCategory(HKEY componentRoot) {
         if (!category_) return false;
         UniqueHKey now;
-        if (RegOpenKeyExA(watched_.get(), EffectCategoryPath().c_str(), 0, KEY_READ | view_, now.put()) !=
+        if (RegOpenKeyExA(componentRoot, EffectCategoryPath().c_str(), 0, KEY_READ | view_, now.put()) !=
             ERROR_SUCCESS)
             return false;
         return compare_(now.get(), category_.get()) == 0;
@@ -149,6 +180,7 @@ private:
 
     const REGSAM view_;
     const CompareObjectsFunction compare_;
+    const bool securitySignalled_;
     std::mutex lock_;
     UniqueKernelHandle changed_, entriesChanged_;
     UniqueHKey watched_, category_;
@@ -156,6 +188,10 @@ private:
     // was read last, valid while kept_.
     std::shared_ptr<std::vector<ListedEffect>> listing_;
     bool kept_ = false;
+    // What the kept names need on a query with nothing signalled: nothing;
+    // each key opened, for a DACL that goes unsignalled; or reading again,
+    // behind a link whose far end nothing watches.
+    enum class Names { kKept, kAccessChecked, kRead } names_ = Names::kKept;
 };
 
 // The listings of the two views, while effect managers live. Never

@@ -9,12 +9,18 @@
 #include "testing/registry_layout_literals.h"
 
 #include <gtest/gtest.h>
+#include <sddl.h>
 
 #include <algorithm>
+#include <cstring>
+#include <cwctype>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -89,6 +95,96 @@ private:
     static inline decltype(&RegNotifyChangeKeyValue) original_ = nullptr;
     static inline std::vector<Registration> registrations_;
     static inline int refused_ = 0;
+};
+
+// Windows, as far as the kept listing goes: its ntdll is not Wine's (no
+// wine_get_version), and a notification that asked for
+// REG_NOTIFY_CHANGE_SECURITY is signalled when the DACL of its key, or of a
+// key below it for a subtree notification, changes. Wine signals no security
+// change at all, so the seam stands in for such a system: it records the
+// library's notifications, and the test reports each DACL it sets.
+class SecuritySignallingSystem {
+public:
+    explicit SecuritySignallingSystem(qxtest::FaultSeam& seam) {
+        procAddress_ = reinterpret_cast<decltype(&GetProcAddress)>(
+            seam.Replace("GetProcAddress", reinterpret_cast<void*>(&ProcAddress)));
+        notify_ = reinterpret_cast<decltype(&RegNotifyChangeKeyValue)>(
+            seam.Replace("RegNotifyChangeKeyValue", reinterpret_cast<void*>(&Notify)));
+    }
+    ~SecuritySignallingSystem() {
+        std::lock_guard<std::mutex> hold(lock_);
+        watches_.clear();
+    }
+
+    // The system's part when the DACL of `key` has changed.
+    static void SecurityChanged(HKEY key) {
+        const std::wstring changed = Folded(qxtest::NativeKeyName(key));
+        std::lock_guard<std::mutex> hold(lock_);
+        for (auto watch = watches_.begin(); watch != watches_.end();) {
+            const std::wstring& name = watch->second.name;
+            const bool covered = changed == name || (watch->second.subtree && changed.rfind(name + L"\\", 0) == 0);
+            if (!covered) {
+                ++watch;
+                continue;
+            }
+            SetEvent(watch->first);
+            watch = watches_.erase(watch);
+        }
+    }
+
+private:
+    struct Watch {
+        std::wstring name;
+        BOOL subtree;
+    };
+
+    static std::wstring Folded(std::wstring name) {
+        for (wchar_t& c : name) c = static_cast<wchar_t>(std::towupper(c));
+        return name;
+    }
+    static FARPROC WINAPI ProcAddress(HMODULE module, LPCSTR name) {
+        if (!IS_INTRESOURCE(name) && std::strcmp(name, "wine_get_version") == 0) return nullptr;
+        return procAddress_(module, name);
+    }
+    static LONG WINAPI Notify(HKEY key, BOOL subtree, DWORD filter, HANDLE event, BOOL asynchronous) {
+        const LONG rc = notify_(key, subtree, filter, event, asynchronous);
+        std::lock_guard<std::mutex> hold(lock_);
+        // An event stands for the notification last asked for with it.
+        watches_.erase(event);
+        if (rc == ERROR_SUCCESS && (filter & REG_NOTIFY_CHANGE_SECURITY))
+            watches_[event] = Watch{Folded(qxtest::NativeKeyName(key)), subtree};
+        return rc;
+    }
+
+    static inline std::mutex lock_;
+    static inline decltype(&GetProcAddress) procAddress_ = nullptr;
+    static inline decltype(&RegNotifyChangeKeyValue) notify_ = nullptr;
+    static inline std::map<HANDLE, Watch> watches_;
+};
+
+// Denies everyone reading HKLM\path until destroyed. The handle kept with
+// WRITE_DAC gives the access back, so the sandbox can remove the key.
+class DeniedRead {
+public:
+    explicit DeniedRead(const std::string& path) {
+        EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, WRITE_DAC | READ_CONTROL, key_.put()),
+                  ERROR_SUCCESS)
+            << path;
+        Set("D:(D;;KR;;;WD)(A;;KA;;;WD)");
+    }
+    ~DeniedRead() { Restore(); }
+    void Restore() { Set("D:(A;;KA;;;WD)"); }
+    HKEY key() const { return key_.get(); }
+
+private:
+    void Set(const char* sddl) {
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &descriptor, nullptr));
+        EXPECT_EQ(RegSetKeySecurity(key_.get(), DACL_SECURITY_INFORMATION, descriptor), ERROR_SUCCESS) << sddl;
+        LocalFree(descriptor);
+    }
+
+    qx::UniqueHKey key_;
 };
 
 class KeptEffectListing : public qxtest::EffectTestHost {
@@ -305,5 +401,159 @@ TEST_F(KeptEffectListing, EntryThatOnlySpellsLikeAnEffectIsNotListed) {
         EXPECT_EQ(Query(), std::vector<std::string>{Listed(echo, "Echo")}) << name.size() << " characters";
     }
 }
+
+// The changes that a kept listing once missed: what the platform does not
+// signal (a rename, a DACL), or signals only for a key a link leads away
+// from. Each is made after a query whose listing is kept, and the next query
+// must answer what a read of the registry answers. On this system as it is,
+// and on one that signals security changes (Windows).
+enum class System { kThisOne, kSignallingSecurity };
+void PrintTo(System system, std::ostream* out) {
+    *out << (system == System::kThisOne ? "this system" : "a system that signals security changes");
+}
+
+class StaleChange : public KeptEffectListing, public ::testing::WithParamInterface<std::tuple<System, int>> {
+public:
+    struct Case {
+        const char* name;
+        void (*arrange)(StaleChange&);
+        void (*change)(StaleChange&);
+        // What a read of the registry lists before the change and after it.
+        std::vector<std::string> (*before)(StaleChange&);
+        std::vector<std::string> (*after)(StaleChange&);
+        // Undoes the change, where the listing should then be as before.
+        void (*undo)(StaleChange&);
+    };
+    static const std::vector<Case>& Cases();
+
+protected:
+    void TearDown() override {
+        denied_.clear();
+        native_.reset();
+        KeptEffectListing::TearDown();
+    }
+
+    void DenyRead(const std::string& path) {
+        denied_.push_back(std::make_unique<DeniedRead>(path));
+        SecurityChanged(denied_.back()->key());
+    }
+    void AllowReadAgain() {
+        denied_.back()->Restore();
+        SecurityChanged(denied_.back()->key());
+    }
+    void SecurityChanged(HKEY key) {
+        if (std::get<0>(GetParam()) == System::kSignallingSecurity) SecuritySignallingSystem::SecurityChanged(key);
+    }
+    static std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+    static std::vector<std::string> Sorted(std::vector<std::string> listed) {
+        std::sort(listed.begin(), listed.end());
+        return listed;
+    }
+    std::vector<std::string> EchoAndBlur() { return {Listed(echo_, "Echo"), Listed(blur_, "Blur")}; }
+    void AddEchoAndBlur() {
+        AddEffect(echo_, "Echo");
+        AddEffect(blur_, "Blur");
+    }
+
+    // Wine 8 corrupts a key's list of subkeys when one is renamed to a name
+    // that sorts right after its own (the renamed key is listed twice, its
+    // neighbour is lost, and deleting the tree then never ends, which stops
+    // the whole wineserver): the entry's new name sorts before the old one.
+    static GUID WithFirstDigit(GUID id, unsigned long digit) {
+        id.Data1 = (id.Data1 & 0x0FFFFFFFUL) | (digit << 28);
+        return id;
+    }
+    const GUID echo_ = NewGuid(), blur_ = WithFirstDigit(NewGuid(), 0xF), fade_ = WithFirstDigit(NewGuid(), 0x0);
+    std::optional<qxtest::NativeKeys> native_{std::in_place};
+    std::vector<std::unique_ptr<DeniedRead>> denied_;
+};
+
+const std::vector<StaleChange::Case>& StaleChange::Cases() {
+    static const std::vector<Case> cases = {
+        {"ComponentKeyLinkTargetRenamed",
+         [](StaleChange& t) {
+             qxtest::WriteString(HKEY_LOCAL_MACHINE, "Elsewhere\\Echo", nullptr, "Echo");
+             t.AddEffect(t.echo_, nullptr);
+             t.native_->Link(HKEY_LOCAL_MACHINE, kRoot, GuidText(t.echo_), HKEY_LOCAL_MACHINE, "Elsewhere\\Echo");
+             t.AddEffect(t.blur_, "Blur");
+         },
+         [](StaleChange&) { qxtest::WriteString(HKEY_LOCAL_MACHINE, "Elsewhere\\Echo", nullptr, "Echo2"); },
+         [](StaleChange& t) { return t.EchoAndBlur(); },
+         [](StaleChange& t) { return std::vector<std::string>{Listed(t.echo_, "Echo2"), Listed(t.blur_, "Blur")}; },
+         nullptr},
+        {"ComponentKeyDeniedReading", [](StaleChange& t) { t.AddEchoAndBlur(); },
+         [](StaleChange& t) { t.DenyRead(t.ComponentKey(t.blur_)); },
+         [](StaleChange& t) { return t.EchoAndBlur(); },
+         // The effect is still listed, with the name that cannot be read empty.
+         [](StaleChange& t) { return std::vector<std::string>{Listed(t.echo_, "Echo"), Listed(t.blur_, "")}; },
+         [](StaleChange& t) { t.AllowReadAgain(); }},
+        {"CategoryDeniedReading", [](StaleChange& t) { t.AddEchoAndBlur(); },
+         [](StaleChange& t) { t.DenyRead(kCategory); }, [](StaleChange& t) { return t.EchoAndBlur(); },
+         [](StaleChange&) { return std::vector<std::string>{"no reply"}; },
+         [](StaleChange& t) { t.AllowReadAgain(); }},
+        {"CategoryEntryRenamed",
+         [](StaleChange& t) {
+             t.AddEchoAndBlur();
+             qxtest::WriteString(HKEY_LOCAL_MACHINE, t.ComponentKey(t.fade_), nullptr, "Fade");
+         },
+         [](StaleChange& t) {
+             qx::UniqueHKey category;
+             ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kCategory.c_str(), 0, KEY_ALL_ACCESS, category.put()),
+                       ERROR_SUCCESS);
+             ASSERT_EQ(RegRenameKey(category.get(), Wide(GuidText(t.blur_)).c_str(), Wide(GuidText(t.fade_)).c_str()),
+                       ERROR_SUCCESS);
+         },
+         [](StaleChange& t) { return t.EchoAndBlur(); },
+         [](StaleChange& t) { return std::vector<std::string>{Listed(t.echo_, "Echo"), Listed(t.fade_, "Fade")}; },
+         nullptr},
+        // The category is a link to a link outside "Component Installed",
+        // which is moved to another category.
+        {"CategoryLinkedThroughALinkThatMoves",
+         [](StaleChange& t) {
+             qxtest::WriteString(HKEY_LOCAL_MACHINE, "Elsewhere\\One\\" + GuidText(t.echo_), nullptr, "");
+             qxtest::WriteString(HKEY_LOCAL_MACHINE, "Elsewhere\\Two\\" + GuidText(t.blur_), nullptr, "");
+             qxtest::WriteString(HKEY_LOCAL_MACHINE, t.ComponentKey(t.echo_), nullptr, "Echo");
+             qxtest::WriteString(HKEY_LOCAL_MACHINE, t.ComponentKey(t.blur_), nullptr, "Blur");
+             t.native_->Link(HKEY_LOCAL_MACHINE, "Elsewhere", "Hop", HKEY_LOCAL_MACHINE, "Elsewhere\\One");
+             qx::UniqueHKey elsewhere;
+             ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Elsewhere", 0, KEY_READ, elsewhere.put()), ERROR_SUCCESS);
+             t.native_->Link(HKEY_LOCAL_MACHINE, qxtest::kCategoryRoot, qxtest::kEffectCategory,
+                             qxtest::NativeKeyName(elsewhere.get()) + L"\\Hop");
+         },
+         [](StaleChange& t) {
+             t.native_->Retarget(HKEY_LOCAL_MACHINE, "Elsewhere", "Hop", HKEY_LOCAL_MACHINE, "Elsewhere\\Two");
+         },
+         [](StaleChange& t) { return std::vector<std::string>{Listed(t.echo_, "Echo")}; },
+         [](StaleChange& t) { return std::vector<std::string>{Listed(t.blur_, "Blur")}; }, nullptr},
+    };
+    return cases;
+}
+
+TEST_P(StaleChange, IsSeenByTheNextQuery) {
+    const Case& c = Cases()[std::get<1>(GetParam())];
+    qxtest::FaultSeam seam;
+    std::optional<SecuritySignallingSystem> windows;
+    if (std::get<0>(GetParam()) == System::kSignallingSecurity) windows.emplace(seam);
+    c.arrange(*this);
+    EXPECT_EQ(Query(), Sorted(c.before(*this)));
+    const int reads = seam.Calls("RegEnumKeyExW");
+    EXPECT_EQ(Query(), Sorted(c.before(*this)));
+    EXPECT_EQ(seam.Calls("RegEnumKeyExW"), reads) << "kept: the category's entries are not read again";
+    c.change(*this);
+    EXPECT_EQ(Query(), Sorted(c.after(*this))) << c.name;
+    if (c.undo) {
+        c.undo(*this);
+        EXPECT_EQ(Query(), Sorted(c.before(*this))) << c.name << ", undone";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(KeptEffectListing, StaleChange,
+                         ::testing::Combine(::testing::Values(System::kThisOne, System::kSignallingSecurity),
+                                            ::testing::Range(0, 5)),
+                         [](const ::testing::TestParamInfo<std::tuple<System, int>>& info) {
+                             return std::string(std::get<0>(info.param) == System::kThisOne ? "ThisSystem_"
+                                                                                             : "SignallingSecurity_") +
+                                    StaleChange::Cases()[std::get<1>(info.param)].name;
+                         });
 
 }  // namespace

@@ -874,6 +874,10 @@ Scenario EffectQuery(FaultSweep& t) {
                       Every("RegNotifyChangeKeyValue", Always(33)),
                       // The watched key; then the category below it: no reply.
                       Nth("RegOpenKeyExA", 1, Always(33)), Nth("RegOpenKeyExA", 2, Always(-1)),
+                      // A component key opened as itself: not found is no
+                      // name; another failure has it read through links, as
+                      // a read does, which finds the name.
+                      From("RegOpenKeyExA", 3, {33, 33, 33, 32}),
                       Every("RegEnumKeyExW", Always(-1)),
                       // An entry that does not convert is left out.
                       Every("RtlGUIDFromString", Always(22)),
@@ -896,9 +900,12 @@ Scenario EffectQueryKept(FaultSweep& t) {
     s.run = [&t] { return QueriedEffects(t); };
     s.cleanup = [&t] { t.manager_.reset(); };
     s.success = 33;
-    // The only calls that can fail are the notifications' check and the
-    // confirming open; either failing reads the listing again.
-    s.expectations = {Every("WaitForMultipleObjects", Always(33)), Every("RegOpenKeyExA", Always(33))};
+    // The notifications' check and the confirming opens of HKLM's key and
+    // the category failing read the listing again. Wine signals no DACL, so
+    // each component key is opened as a read opens it: one that does not
+    // open has no name, as a read gives it.
+    s.expectations = {Every("WaitForMultipleObjects", Always(33)), Nth("RegOpenKeyExA", 1, Always(33)),
+                      Nth("RegOpenKeyExA", 2, Always(33)), From("RegOpenKeyExA", 3, Always(32))};
     s.calls = {"WaitForMultipleObjects", "RegOpenKeyExA"};
     return s;
 }
