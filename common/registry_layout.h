@@ -30,6 +30,9 @@ inline constexpr char kObjectMapKey[] = "Object ID Map";
 inline constexpr char kFileValue[] = "File";
 inline constexpr char kClassNameValue[] = "Class Name";
 inline constexpr char kCountValue[] = "RefCount";
+// Of the library's own component key (kModuleClassId): a REG_DWORD of 0
+// turns the effect manager's kept listing off.
+inline constexpr char kKeepEffectListingValue[] = "Keep Effect Listing";
 
 // The category whose members the effect manager offers.
 inline constexpr char kEffectCategory[] = "CATEGORY_Effect";

@@ -37,6 +37,22 @@ bool SecurityChangesSignalled() {
     return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") == nullptr;
 }
 
+// The host's setting, "Keep Effect Listing" of the library's own component
+// key: a REG_DWORD of 0 turns the kept listing off. The key is opened as
+// itself, so that no link's far end can change the setting unseen.
+bool KeptByHost(HKEY componentRoot, REGSAM view) {
+    UniqueHKey key;
+    if (RegOpenKeyExA(componentRoot, ClassIdKeyName(kModuleClassId).text, REG_OPTION_OPEN_LINK,
+                      KEY_QUERY_VALUE | view, key.put()) != ERROR_SUCCESS)
+        return true;
+    DWORD value = 1, type = REG_NONE, size = sizeof value;
+    if (RegQueryValueExA(key.get(), kKeepEffectListingValue, nullptr, &type, reinterpret_cast<BYTE*>(&value),
+                         &size) != ERROR_SUCCESS ||
+        type != REG_DWORD || size != sizeof value)
+        return true;
+    return value != 0;
+}
+
 LONG ListUncached(REGSAM view, Effects& effects) {
     auto read = std::make_shared<std::vector<ListedEffect>>();
     LONG rc = ListEffects(HKEY_LOCAL_MACHINE, kComponentRoot, view, *read);
@@ -97,7 +113,9 @@ public:
         // requests. A key deleted while it was being read is read again as
         // it is now.
         for (int attempt = 0; attempt < 2; ++attempt) {
-            if (!WatchRoot()) break;
+            // The setting is read once the watch is set, so that a change of
+            // it is a change like any other.
+            if (!WatchRoot() || !KeptByHost(watched_.get(), view_)) break;
             if (change == kNames && SameCategory(watched_.get())) {
                 ReadNames();
                 kept_ = true;

@@ -556,4 +556,36 @@ INSTANTIATE_TEST_SUITE_P(KeptEffectListing, StaleChange,
                                     StaleChange::Cases()[std::get<1>(info.param)].name;
                          });
 
+// A host turns the kept listing off with a value of the library's own
+// component key; every query then reads the registry again. Another process
+// changes the value while a listing is kept.
+TEST_F(KeptEffectListing, HostTurnsTheKeptListingOffWithTheLibrarysOwnValue) {
+    const GUID echo = NewGuid();
+    AddEffect(echo, "Echo");
+    const std::vector<std::string> listed = {Listed(echo, "Echo")};
+    const std::string value = Real(qxtest::ComponentKey(qxtest::kModuleClassIdText)) + " /v \"" +
+                              qxtest::kKeepEffectListingValue + "\"";
+    bool read = false;
+    EXPECT_EQ(CountedQuery(read), listed);
+    const struct {
+        const char* what;
+        std::string command;
+        bool kept;
+    } steps[] = {
+        {"turned off", "add " + value + " /t REG_DWORD /d 0 /f", false},
+        {"turned on", "add " + value + " /t REG_DWORD /d 1 /f", true},
+        {"turned off again", "add " + value + " /t REG_DWORD /d 0 /f", false},
+        {"the value removed", "delete " + value + " /f", true},
+    };
+    for (const auto& step : steps) {
+        RegInOtherProcess(step.command);
+        EXPECT_EQ(CountedQuery(read), listed) << step.what;
+        EXPECT_TRUE(read) << step.what << ": read after the change";
+        for (int again = 0; again < 2; ++again) {
+            EXPECT_EQ(CountedQuery(read), listed) << step.what;
+            EXPECT_EQ(read, !step.kept) << step.what;
+        }
+    }
+}
+
 }  // namespace

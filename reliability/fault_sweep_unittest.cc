@@ -872,12 +872,14 @@ Scenario EffectQuery(FaultSweep& t) {
     s.success = 33;
     s.expectations = {Every("GetProcAddress", Always(33)), Every("CreateEventA", Always(33)),
                       Every("RegNotifyChangeKeyValue", Always(33)),
-                      // The watched key; then the category below it: no reply.
-                      Nth("RegOpenKeyExA", 1, Always(33)), Nth("RegOpenKeyExA", 2, Always(-1)),
+                      // The watched key; the library's own key, whose setting
+                      // unread keeps the listing; then the category: no reply.
+                      Nth("RegOpenKeyExA", 1, Always(33)), Nth("RegOpenKeyExA", 2, Always(33)),
+                      Nth("RegOpenKeyExA", 3, Always(-1)),
                       // A component key opened as itself: not found is no
                       // name; another failure has it read through links, as
                       // a read does, which finds the name.
-                      From("RegOpenKeyExA", 3, {33, 33, 33, 32}),
+                      From("RegOpenKeyExA", 4, {33, 33, 33, 32}),
                       Every("RegEnumKeyExW", Always(-1)),
                       // An entry that does not convert is left out.
                       Every("RtlGUIDFromString", Always(22)),

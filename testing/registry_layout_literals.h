@@ -17,6 +17,8 @@ inline constexpr char kEffectCategory[] = "CATEGORY_Effect";
 
 // The library's own component record.
 inline constexpr char kModuleClassIdText[] = "{C4BE065D-CD80-4D8B-82D9-913EA8544B54}";
+// Its REG_DWORD value that turns the kept effect listing off when 0.
+inline constexpr char kKeepEffectListingValue[] = "Keep Effect Listing";
 
 // kComponentRoot\{class identifier text}
 inline std::string ComponentKey(const std::string& classIdText) { return kComponentRoot + "\\" + classIdText; }
