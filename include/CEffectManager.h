@@ -62,6 +62,27 @@ public:
      * @brief The installed effects in a new EffectQueryMessage, each effect's
      *        friendly name (empty when unreadable) and class identifier, in
      *        the registry's enumeration order.
+     *
+     * The listing is kept in the process between queries while any effect
+     * manager lives, and each answer is what reading the registry at that
+     * moment gives, whoever changed it (another process, an override of
+     * HKEY_LOCAL_MACHINE, a link's far end): a query after a change reads
+     * again what the change may have touched, and a query with nothing
+     * changed does not enumerate the category again. What the platform does
+     * not signal is looked at on every query: the category is opened again
+     * (a DACL that now denies reading it, a link outside the tree that moved
+     * it), and the friendly names are read again where a component key is a
+     * link or the platform does not signal security changes (Wine), so that
+     * a name whose reading is now denied is answered empty, as a read
+     * answers it.
+     *
+     * A host turns the kept listing off, so that every query reads the
+     * registry as the exported functions do, with the REG_DWORD value
+     * "Keep Effect Listing" set to 0 on the library's own component key,
+     * `HKEY_LOCAL_MACHINE\SOFTWARE\Lorvane\Component Installed\{C4BE065D-CD80-4D8B-82D9-913EA8544B54}`
+     * (any other value, or none, keeps it). Set or removed while a listing is
+     * kept, it takes effect at the next query.
+     *
      * @param message the request; not read or changed.
      * @return the reply, owned by the caller; empty when the category exists
      *         without members. Null when the category "CATEGORY_Effect" is
