@@ -17,12 +17,13 @@
 #include "bench/child_output.h"
 #include "bench/comparison.h"
 #include "bench/device_enumerator_peer.h"
-#include "bench/effect_manager_host.h"
 #include "bench/effect_names.h"
 #include "bench/effect_query_baseline.h"
 #include "bench/stopwatch.h"
 
 #include "QXServices.h"
+
+#include <EffectHost.h>
 
 #include <algorithm>
 #include <memory>
@@ -31,6 +32,30 @@
 
 namespace bench {
 namespace {
+
+// The benchmark as a host: the public set-up and one effect manager, which a
+// restart replaces; with no other manager alive, a new one's first query
+// starts from nothing kept. fxbench gives its thread COM itself.
+class BenchHost {
+public:
+    bool ok() const { return manager_ != nullptr; }
+    void Restart() {
+        manager_.reset();
+        manager_ = setup_.CreateManager();
+    }
+    // One EffectQueryMessage; the reply's names in order when `names` is given.
+    bool Query(std::vector<std::string>* names) {
+        if (effectmanager::QueryEffects(*manager_, effects_) != effectmanager::QueryStatus::Listed) return false;
+        if (names)
+            for (const effectmanager::Effect& effect : effects_) names->push_back(effect.name);
+        return true;
+    }
+
+private:
+    effectmanager::HostSetup setup_{"fxbench", effectmanager::ComSetUp::ByCaller};
+    effectmanager::ComponentPtr<ambrel::CEffectManager> manager_ = setup_.CreateManager();
+    std::vector<effectmanager::Effect> effects_;
+};
 
 struct Size {
     int effects;
@@ -48,7 +73,7 @@ bool RegisterEffects(int count) {
 }
 
 // Ours and the baseline list the same effects in the same order, each once.
-bool ListsAgree(EffectManagerHost& host, int effects) {
+bool ListsAgree(BenchHost& host, int effects) {
     std::vector<std::string> ours;
     if (!host.Query(&ours)) return false;
     std::vector<ListedEffect> listed;
@@ -81,7 +106,7 @@ void RunEffectQueryCases(BenchContext& context) {
         sizes.push_back(Size{effects, {}, nullptr, EffectName(0)});
     const int rounds = context.scale.Rounds(12);
 
-    EffectManagerHost host;
+    BenchHost host;
     if (!host.ok()) return context.report.AddFailure("effect query", "no effect manager");
     for (Size& size : sizes) {
         const std::string name = Label("effect query", size.effects);

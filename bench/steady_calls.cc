@@ -35,7 +35,7 @@ SteadyCalls::SteadyCalls(qxtest::ScratchRegistry& isolation) : server_(isolation
         error_ = server_.error();
         return;
     }
-    if (!manager_.ok()) {
+    if (!host_.ready()) {
         error_ = "no effect manager";
         return;
     }
@@ -218,12 +218,12 @@ std::vector<SteadyCall> SteadyCalls::Calls() {
          nullptr},
         {"CEffectManager::MessageReceiver (EffectQueryMessage)",
          [=] {
-             std::vector<std::string> names;
-             return manager_.Query(&names) && names.size() == 3;
+             std::vector<effectmanager::Effect> effects;
+             return host_.QueryEffects(effects) == effectmanager::QueryStatus::Listed && effects.size() == 3;
          },
          nullptr},
         {"CEffectManager::MessageReceiver (CreateEffectFilterMessage)",
-         [=] { return manager_.RequestFilter("Null Renderer", kNullRenderer); }, nullptr},
+         [=] { return host_.CreateFilter({"Null Renderer", kNullRenderer}).filter != nullptr; }, nullptr},
     };
 }
 

@@ -5,10 +5,11 @@
 #pragma once
 
 #include "bench/bench_server_registration.h"
-#include "bench/effect_manager_host.h"
 #include "testing/scratch/scratch_registry.h"
 
 #include "QXServices.h"
+
+#include <EffectHost.h>
 
 #include <functional>
 #include <string>
@@ -37,7 +38,8 @@ public:
 
 private:
     BenchServerRegistration server_;
-    EffectManagerHost manager_;
+    // fxbench gives its thread COM itself.
+    effectmanager::EffectHost host_{"fxbench", effectmanager::ComSetUp::ByCaller};
     GUID members_[3] = {};
     GUID object_ = {};
     GUID scratchComponent_ = {};

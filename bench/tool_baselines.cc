@@ -1,8 +1,9 @@
 #include "bench/tool_baselines.h"
 
-#include "bench/effect_manager_host.h"
 #include "bench/effect_query_baseline.h"
 #include "common/unique_handle.h"
+
+#include <EffectHost.h>
 
 #include <map>
 #include <vector>
@@ -152,11 +153,12 @@ std::size_t ExportJsonByHand() {
 }
 
 std::size_t CreateEffectsByHand() {
-    EffectManagerHost host;
+    // Its callers give the thread COM.
+    effectmanager::EffectHost host("fxbench", effectmanager::ComSetUp::ByCaller);
     std::vector<ListedEffect> effects;
-    if (!host.ok() || !HandWrittenEffectQuery(effects)) return 0;
+    if (!host.ready() || !HandWrittenEffectQuery(effects)) return 0;
     std::size_t made = 0;
-    for (const ListedEffect& effect : effects) made += host.RequestFilter(effect.name, effect.classId) ? 1 : 0;
+    for (const ListedEffect& effect : effects) made += host.CreateFilter({effect.name, effect.classId}).filter ? 1 : 0;
     return made;
 }
 

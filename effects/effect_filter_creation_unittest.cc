@@ -50,8 +50,9 @@ protected:
     }
     // The one SchemaErrorMessage dispatched, and its error type.
     void ExpectOutOfMemoryReported() {
-        ASSERT_EQ(dispatched_.size(), 1u);
-        auto* error = dynamic_cast<SchemaErrorMessage*>(dispatched_[0].get());
+        const std::vector<std::unique_ptr<ambrel::CMessage>> dispatched = TakeDispatched();
+        ASSERT_EQ(dispatched.size(), 1u);
+        auto* error = dynamic_cast<SchemaErrorMessage*>(dispatched[0].get());
         ASSERT_NE(error, nullptr);
         EXPECT_EQ(error->GetErrorType(), 32);
     }
@@ -167,7 +168,7 @@ TEST_F(FilterCreation, FrameworkFilterFailuresGiveReplyWithoutFilter) {
     // The component that is no filter was released, not dropped; the module
     // stays loaded for the manager's lifetime.
     EXPECT_EQ(LiveObjects(kModuleA), 0);
-    EXPECT_TRUE(dispatched_.empty());
+    EXPECT_TRUE(TakeDispatched().empty());
 }
 
 TEST_F(FilterCreation, ModuleThatFailedToLoadIsTriedAgain) {
@@ -327,7 +328,7 @@ TEST_F(FilterCreation, ClassIdentifierWithoutTextGivesReplyWithoutFilter) {
     EXPECT_EQ(seam.Calls("RtlStringFromGUID"), 1);
     EXPECT_EQ(seam.Calls("RegOpenKeyExA"), 0) << "no key path was built";
     EXPECT_EQ(seam.Calls("CoCreateInstance"), 0);
-    EXPECT_TRUE(dispatched_.empty());
+    EXPECT_TRUE(TakeDispatched().empty());
 }
 
 TEST_F(FilterCreation, UnreadableClassNameTakesTheDirectShowWay) {
@@ -394,14 +395,27 @@ TEST_F(FilterCreation, ClassKnownToNeitherGivesReplyWithoutFilter) {
 }
 
 TEST_F(FilterCreation, OutOfMemoryWithoutAnErrorMessageFactoryDispatchesNothing) {
-    ManagerPtr manager = CreateManager();
+    // A host that sets itself up by hand, with a sink but no factory for the error report.
+    EndHostSetup();
+    std::vector<std::unique_ptr<ambrel::CMessage>> dispatched;
+    ambrel::SetMessageSink(
+        [](ambrel::CComponent*, ambrel::CMessage* message, void* context) {
+            static_cast<std::vector<std::unique_ptr<ambrel::CMessage>>*>(context)->emplace_back(message);
+        },
+        &dispatched);
+    ambrel::CComponent host("ByHand");
+    ManagerPtr manager(dynamic_cast<ambrel::CEffectManager*>(host.CreateObject("CEffectManager")));
     ASSERT_NE(manager, nullptr);
-    errorFactory_.reset();
-    qxtest::RefuseNthAllocation refuse(1);
-    bool replied = true;
-    EXPECT_EQ(RequestFilter(*manager, NewGuid(), "Echo", &replied), nullptr);
-    EXPECT_FALSE(replied);
-    EXPECT_TRUE(dispatched_.empty());
+    {
+        qxtest::RefuseNthAllocation refuse(1);
+        CreateEffectFilterMessage request;
+        request.SetEffect("Echo", NewGuid());
+        std::unique_ptr<ambrel::CMessage> reply(manager->MessageReceiver(&request));
+        EXPECT_EQ(reply, nullptr);
+    }
+    manager.reset();
+    ambrel::SetMessageSink(nullptr, nullptr);
+    EXPECT_TRUE(dispatched.empty());
 }
 
 // A DirectShow filter of a COM server of the tests, which counts the
@@ -453,7 +467,7 @@ TEST_F(CountedFilterCreation, OutOfMemoryIsReportedAndLeavesNothingBehind) {
     ManagerPtr manager = CreateManager();
     ASSERT_NE(manager, nullptr);
     for (const Case& c : cases) {
-        dispatched_.clear();
+        TakeDispatched();
         bool replied = true;
         {
             qxtest::RefuseNthAllocation refuse(c.refusedAllocation);
@@ -476,7 +490,7 @@ TEST_F(CountedFilterCreation, FailureWhileReportingOutOfMemoryPassesToTheCaller)
     request.SetEffect("Counted", comClass_.classId());
     EXPECT_THROW(manager->MessageReceiver(&request), std::bad_alloc);
     ambrel::SetAllocationGate(nullptr, nullptr);
-    EXPECT_TRUE(dispatched_.empty());
+    EXPECT_TRUE(TakeDispatched().empty());
     EXPECT_EQ(references_(), 0);
 }
 

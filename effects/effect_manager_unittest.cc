@@ -169,9 +169,11 @@ TEST_F(EffectManagerTest, EffectWithUnreadableNameIsListedWithEmptyName) {
 
 TEST_F(EffectManagerTest, NoReplyWhenTheFrameworkCannotMakeOne) {
     AddEffect(NewGuid(), "Echo");
-    qxtest::ManagerPtr manager = CreateManager();
+    // A host that sets itself up by hand and registers no factory for the reply.
+    EndHostSetup();
+    ambrel::CComponent host("ByHand");
+    qxtest::ManagerPtr manager(dynamic_cast<CEffectManager*>(host.CreateObject("CEffectManager")));
     ASSERT_NE(manager, nullptr);
-    queryFactory_.reset();
     EXPECT_EQ(Query(*manager), nullptr);
 }
 

@@ -9,9 +9,11 @@
  * registers no factory for either: the host does. Without them a query gets
  * no answer at all, exactly as when no effect category exists, and a
  * dispatched error is destroyed unseen. effectmanager::EffectHost does all of
- * it: COM for the calling thread, the two factories, a sink for dispatched
- * messages and an effect manager made through the framework by the factory
- * name "CEffectManager".
+ * it: the two factories, a sink for dispatched messages, an effect manager
+ * made through the framework by the factory name "CEffectManager", and COM
+ * for the calling thread when a filter made through COM first needs it.
+ * effectmanager::HostSetup is the same without an effect manager, for hosts
+ * that make their own.
  *
  * @code
  *   effectmanager::EffectHost host;
@@ -26,8 +28,10 @@
  * @endcode
  *
  * Everything here is inline and compiled into the host; EffectManager.dll
- * exports nothing new for it. A host that sets itself up by hand can still
- * use effectmanager::QueryEffects() to tell the two kinds of "no answer" apart.
+ * exports nothing new for it, and the host links no COM library for it (ole32
+ * is loaded from the system folder when COM is first needed). A host that
+ * sets itself up by hand can still use effectmanager::QueryEffects() to tell
+ * the two kinds of "no answer" apart.
  */
 #ifndef EFFECTHOST_H
 #define EFFECTHOST_H
@@ -120,123 +124,158 @@ inline QueryStatus QueryEffects(ambrel::CComponent& effectManager, std::vector<E
     return QueryStatus::Listed;
 }
 
+/** @brief How a host's thread gets COM, which the effect manager needs only
+           for effects without a framework class (DirectShow filters made
+           through COM). */
+enum class ComSetUp {
+    /** COM is initialised for the calling thread (apartment-threaded) the
+        first time a filter made through COM cannot be made without it, and
+        uninitialised when the host goes. A host that only lists effects, or
+        makes framework filters only, never starts COM (nor loads ole32). */
+    WhenNeeded,
+    /** The caller's thread has COM already, from before the host is made
+        until after it is gone: the host never initialises it. */
+    ByCaller,
+};
+
+/** @brief The outcome of one filter request. */
+struct FilterRequest {
+    /** The effect manager answered with a CreateEffectFilterMessage. */
+    bool replied = false;
+    /** A SchemaErrorMessage reporting exhausted memory was dispatched while
+        the filter was made; there is no answer then. */
+    bool outOfMemory = false;
+    /** The filter; null when the effect's filter could not be made (its
+        module or class is missing, its constructor failed, COM refused it or
+        could not be initialised). */
+    FilterPtr filter;
+};
+
+/** @cond INTERNAL */
+namespace detail {
+
+/* Whether the effect manager makes the effect through COM: by its own
+   reading of "Class Name" (a protected member, reached the way the language
+   allows a derived class to name it). */
+struct ClassNameRule : ambrel::CEffectManager {
+    static bool MadeThroughCom(ambrel::CEffectManager& manager, const CLSID& classId) {
+        char keyPath[1024];
+        DWORD needed = 0;
+        if (QXQueryRegistrySubKeyNameForComponent(classId, keyPath, sizeof keyPath, &needed) != QXINTRFC_OK)
+            return true;
+        char className[260];
+        return !(manager.*&ClassNameRule::GetFilterClassName)(keyPath, className);
+    }
+};
+
+/* ole32 from the system folder, loaded only when COM is first needed: it
+   brings a dozen DLLs with it, which a host that never makes a filter through
+   COM should not pay for at its start. */
+inline HMODULE LoadSystemOle32() {
+    HMODULE module = LoadLibraryExW(L"ole32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (module || GetLastError() != ERROR_INVALID_PARAMETER) return module;
+    // A system that predates the flag: the folder's full path.
+    wchar_t path[MAX_PATH];
+    const UINT folder = GetSystemDirectoryW(path, MAX_PATH - 11);
+    if (folder == 0 || folder >= MAX_PATH - 11) return nullptr;
+    lstrcpyW(path + folder, L"\\ole32.dll");
+    return LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
+}  // namespace detail
+/** @endcond */
+
 /**
- * @brief A host of the effect manager, ready for queries once constructed.
+ * @brief What the effect manager needs of its host, without an effect
+ *        manager of its own: for hosts that make their effect managers
+ *        themselves (several, or when they choose). EffectHost is this with
+ *        one effect manager.
  *
- * Construction, in order: COM for the calling thread (apartment-threaded;
- * a thread already in COM is used as it is), factories for
- * "EffectQueryMessage" and "SchemaErrorMessage" unless the framework already
- * knows factories of those names, the framework's message sink (which keeps
- * every dispatched message for TakeDispatched()), and the effect manager,
- * made through the framework by the name "CEffectManager". Destruction
- * undoes each step in reverse order.
+ * Construction: factories for "EffectQueryMessage" and "SchemaErrorMessage"
+ * unless the framework already knows factories of those names, and the
+ * framework's message sink, which keeps every dispatched message for
+ * TakeDispatched(). COM as @p com says. Destruction undoes each step in
+ * reverse order.
  *
- * The framework has one message sink per process, so at most one EffectHost
- * (or other sink owner) at a time. Use the host from the thread that made
- * it. Filters come from modules that the effect manager loaded and unloads
- * when it goes: release every filter before the host.
+ * The framework has one message sink per process, so at most one HostSetup
+ * (or EffectHost, or other sink owner) at a time. Use it from the thread that
+ * made it. Effect managers it made, and their filters, must go before it.
  */
-class EffectHost {
+class HostSetup {
 public:
-    /** @param hostName the name of the host's own framework component,
-               the creator of the effect manager. */
-    explicit EffectHost(const char* hostName = "EffectHost") : component_(hostName) {
-        const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        comInitialized_ = SUCCEEDED(com);
-        if (FAILED(com) && com != RPC_E_CHANGED_MODE) {
-            error_ = "COM could not be initialised for this thread";
-            return;
-        }
+    /** @param hostName the name of the host's own framework component, the
+               creator of the effect managers.
+        @param com      how the thread gets COM. */
+    explicit HostSetup(const char* hostName = "EffectHost", ComSetUp com = ComSetUp::WhenNeeded)
+        : component_(hostName), comSetUp_(com) {
         // A second factory of a name would only shadow one made elsewhere.
         if (!ambrel::FindObjectFactory("EffectQueryMessage"))
             queryFactory_.emplace("EffectQueryMessage", "Message", false, 0, 0, "The effect manager's answer to a query",
-                                  "Registered by effectmanager::EffectHost");
+                                  "Registered by effectmanager::HostSetup");
         if (!ambrel::FindObjectFactory("SchemaErrorMessage"))
             errorFactory_.emplace("SchemaErrorMessage", "Message", false, 0, 0, "The effect manager's error report",
-                                  "Registered by effectmanager::EffectHost");
-        ambrel::SetMessageSink(&EffectHost::Sink, this);
-        sinkInstalled_ = true;
-
-        std::unique_ptr<ambrel::CBaseObject> object(component_.CreateObject("CEffectManager"));
-        auto* manager = dynamic_cast<ambrel::CEffectManager*>(object.get());
-        if (!manager) {
-            error_ = object ? "the framework's \"CEffectManager\" is not the effect manager"
-                            : "the framework knows no \"CEffectManager\" (is EffectManager.dll loaded?)";
-            if (auto* component = dynamic_cast<ambrel::CComponent*>(object.get())) {
-                object.release();
-                component->Release();
-            }
-            return;
-        }
-        object.release();
-        manager_.reset(manager);
+                                  "Registered by effectmanager::HostSetup");
+        ambrel::SetMessageSink(&HostSetup::Sink, this);
     }
 
-    ~EffectHost() {
-        manager_.reset();
-        if (sinkInstalled_) ambrel::SetMessageSink(nullptr, nullptr);
+    ~HostSetup() {
+        ambrel::SetMessageSink(nullptr, nullptr);
         dispatched_.clear();
         errorFactory_.reset();
         queryFactory_.reset();
-        if (comInitialized_) CoUninitialize();
+        if (comInitialized_) {
+            using Uninitialize = void(WINAPI*)();
+            reinterpret_cast<Uninitialize>(reinterpret_cast<void*>(GetProcAddress(ole32_, "CoUninitialize")))();
+        }
+        if (ole32_) FreeLibrary(ole32_);
     }
 
-    EffectHost(const EffectHost&) = delete;
-    EffectHost& operator=(const EffectHost&) = delete;
+    HostSetup(const HostSetup&) = delete;
+    HostSetup& operator=(const HostSetup&) = delete;
 
-    /** @brief True when the effect manager was made; otherwise error() says why. */
-    bool ready() const { return manager_ != nullptr; }
-    /** @brief Empty when ready(); otherwise what failed, in words. */
-    const std::string& error() const { return error_; }
-
-    /** @brief The effect manager; null when not ready(). Owned by the host. */
-    ambrel::CEffectManager* manager() const { return manager_.get(); }
     /** @brief The host's own component, to make framework objects by name. */
     ambrel::CComponent& component() { return component_; }
 
     /**
-     * @brief The installed effects, by effectmanager::QueryEffects().
-     * @return as effectmanager::QueryEffects(); ::QueryStatus::NoReplyClass
-     *         when the host is not ready().
+     * @brief A new effect manager, made through the framework by the name
+     *        "CEffectManager"; the caller owns its one reference.
+     * @param error set to what failed when there is none; may be null.
+     * @return null when the framework knows no "CEffectManager" (is
+     *         EffectManager.dll loaded?) or makes something else by that name.
      */
-    QueryStatus QueryEffects(std::vector<Effect>& effects) {
-        effects.clear();
-        if (!manager_) return QueryStatus::NoReplyClass;
-        return effectmanager::QueryEffects(*manager_, effects);
+    ComponentPtr<ambrel::CEffectManager> CreateManager(std::string* error = nullptr) {
+        std::unique_ptr<ambrel::CBaseObject> object(component_.CreateObject("CEffectManager"));
+        if (auto* manager = dynamic_cast<ambrel::CEffectManager*>(object.get())) {
+            object.release();
+            return ComponentPtr<ambrel::CEffectManager>(manager);
+        }
+        if (error)
+            *error = object ? "the framework's \"CEffectManager\" is not the effect manager"
+                            : "the framework knows no \"CEffectManager\" (is EffectManager.dll loaded?)";
+        if (auto* component = dynamic_cast<ambrel::CComponent*>(object.get())) {
+            object.release();
+            component->Release();
+        }
+        return nullptr;
     }
 
-    /** @brief The outcome of one filter request. */
-    struct FilterRequest {
-        /** The effect manager answered with a CreateEffectFilterMessage. */
-        bool replied = false;
-        /** A SchemaErrorMessage reporting exhausted memory was dispatched
-            while the filter was made; there is no answer then. */
-        bool outOfMemory = false;
-        /** The filter; null when the effect's filter could not be made (its
-            module or class is missing, its constructor failed, COM refused it). */
-        FilterPtr filter;
-    };
-
     /**
-     * @brief Asks the effect manager for the filter of @p effect with a
+     * @brief Asks @p manager for the filter of @p effect with a
      *        CreateEffectFilterMessage naming it.
      *
      * A framework class named by the effect's "Class Name" is made from its
-     * module (loaded once, kept until the host goes); an effect without one is
-     * made through COM as a DirectShow filter and wrapped. The caller owns the
-     * filter's reference and releases it before the host.
+     * module (loaded once, kept until the manager goes); an effect without
+     * one is made through COM as a DirectShow filter and wrapped. With
+     * ComSetUp::WhenNeeded, such an effect that could not be made on a
+     * thread without COM is asked for once more after COM is initialised for
+     * the thread, once for the life of the host. The caller owns the filter's
+     * reference and releases it before the manager.
      */
-    FilterRequest CreateFilter(const Effect& effect) {
-        FilterRequest result;
-        if (!manager_) return result;
-        const std::size_t before = CountOutOfMemory();
-        ambrel::CreateEffectFilterMessage request;
-        request.SetEffect(effect.name, effect.classId);
-        std::unique_ptr<ambrel::CMessage> reply(manager_->MessageReceiver(&request));
-        result.outOfMemory = CountOutOfMemory() != before;
-        auto* answer = dynamic_cast<ambrel::CreateEffectFilterMessage*>(reply.get());
-        result.replied = answer != nullptr;
-        if (answer) result.filter.reset(answer->GetFilter());
+    FilterRequest CreateFilter(ambrel::CEffectManager& manager, const Effect& effect) {
+        FilterRequest result = Request(manager, effect);
+        if (!result.filter && result.replied && comSetUp_ == ComSetUp::WhenNeeded && !comTried_ &&
+            detail::ClassNameRule::MadeThroughCom(manager, effect.classId) && StartCom())
+            result = Request(manager, effect);
         return result;
     }
 
@@ -248,8 +287,36 @@ public:
     }
 
 private:
+    FilterRequest Request(ambrel::CEffectManager& manager, const Effect& effect) {
+        FilterRequest result;
+        const std::size_t before = CountOutOfMemory();
+        ambrel::CreateEffectFilterMessage request;
+        request.SetEffect(effect.name, effect.classId);
+        std::unique_ptr<ambrel::CMessage> reply(manager.MessageReceiver(&request));
+        result.outOfMemory = CountOutOfMemory() != before;
+        auto* answer = dynamic_cast<ambrel::CreateEffectFilterMessage*>(reply.get());
+        result.replied = answer != nullptr;
+        if (answer) result.filter.reset(answer->GetFilter());
+        return result;
+    }
+
+    // True when the thread has COM now: initialised here, or in the
+    // multithreaded apartment already.
+    bool StartCom() {
+        comTried_ = true;
+        ole32_ = detail::LoadSystemOle32();
+        using Initialize = HRESULT(WINAPI*)(LPVOID, DWORD);
+        auto initialize = ole32_ ? reinterpret_cast<Initialize>(
+                                       reinterpret_cast<void*>(GetProcAddress(ole32_, "CoInitializeEx")))
+                                 : nullptr;
+        if (!initialize || !GetProcAddress(ole32_, "CoUninitialize")) return false;
+        const HRESULT hr = initialize(nullptr, COINIT_APARTMENTTHREADED);
+        comInitialized_ = SUCCEEDED(hr);
+        return comInitialized_ || hr == RPC_E_CHANGED_MODE;
+    }
+
     static void Sink(ambrel::CComponent*, ambrel::CMessage* message, void* context) {
-        auto* host = static_cast<EffectHost*>(context);
+        auto* host = static_cast<HostSetup*>(context);
         std::unique_ptr<ambrel::CMessage> owned(message);
         std::lock_guard<std::mutex> lock(host->dispatchedLock_);
         auto* error = dynamic_cast<ambrel::SchemaErrorMessage*>(message);
@@ -263,16 +330,88 @@ private:
         return outOfMemoryReports_;
     }
 
-    bool comInitialized_ = false;
-    bool sinkInstalled_ = false;
     std::optional<ambrel::ObjectFactoryClass<ambrel::EffectQueryMessage>> queryFactory_;
     std::optional<ambrel::ObjectFactoryClass<ambrel::SchemaErrorMessage>> errorFactory_;
     ambrel::CComponent component_;
-    ComponentPtr<ambrel::CEffectManager> manager_;
+    ComSetUp comSetUp_;
+    bool comTried_ = false;
+    bool comInitialized_ = false;
+    HMODULE ole32_ = nullptr;
     std::mutex dispatchedLock_;
     std::vector<std::unique_ptr<ambrel::CMessage>> dispatched_;
     std::size_t outOfMemoryReports_ = 0;
+};
+
+/**
+ * @brief A host of the effect manager, ready for queries once constructed:
+ *        a HostSetup and one effect manager made by it.
+ *
+ * Construction, in order: the factories and the message sink of HostSetup,
+ * then the effect manager, made through the framework by the name
+ * "CEffectManager". COM is not initialised then: by default the first filter
+ * made through COM does it (ComSetUp::WhenNeeded); a host whose thread has
+ * COM already says so with ComSetUp::ByCaller. Destruction undoes each step
+ * in reverse order.
+ *
+ * The framework has one message sink per process, so at most one EffectHost
+ * (or other sink owner) at a time. Use the host from the thread that made
+ * it. Filters come from modules that the effect manager loaded and unloads
+ * when it goes: release every filter before the host.
+ */
+class EffectHost {
+public:
+    /** @brief The outcome of one filter request (effectmanager::FilterRequest). */
+    using FilterRequest = effectmanager::FilterRequest;
+
+    /** @param hostName the name of the host's own framework component,
+               the creator of the effect manager.
+        @param com      how the thread gets COM. */
+    explicit EffectHost(const char* hostName = "EffectHost", ComSetUp com = ComSetUp::WhenNeeded)
+        : setup_(hostName, com), manager_(setup_.CreateManager(&error_)) {}
+
+    EffectHost(const EffectHost&) = delete;
+    EffectHost& operator=(const EffectHost&) = delete;
+
+    /** @brief True when the effect manager was made; otherwise error() says why. */
+    bool ready() const { return manager_ != nullptr; }
+    /** @brief Empty when ready(); otherwise what failed, in words. */
+    const std::string& error() const { return error_; }
+
+    /** @brief The effect manager; null when not ready(). Owned by the host. */
+    ambrel::CEffectManager* manager() const { return manager_.get(); }
+    /** @brief The host's own component, to make framework objects by name. */
+    ambrel::CComponent& component() { return setup_.component(); }
+    /** @brief The set-up below the effect manager. */
+    HostSetup& setup() { return setup_; }
+
+    /**
+     * @brief The installed effects, by effectmanager::QueryEffects().
+     * @return as effectmanager::QueryEffects(); ::QueryStatus::NoReplyClass
+     *         when the host is not ready().
+     */
+    QueryStatus QueryEffects(std::vector<Effect>& effects) {
+        effects.clear();
+        if (!manager_) return QueryStatus::NoReplyClass;
+        return effectmanager::QueryEffects(*manager_, effects);
+    }
+
+    /**
+     * @brief Asks the effect manager for the filter of @p effect, as
+     *        HostSetup::CreateFilter() does; an empty result when not ready().
+     */
+    FilterRequest CreateFilter(const Effect& effect) {
+        if (!manager_) return FilterRequest();
+        return setup_.CreateFilter(*manager_, effect);
+    }
+
+    /** @brief The messages dispatched to the host since the last call, in
+               order; the caller owns them. */
+    std::vector<std::unique_ptr<ambrel::CMessage>> TakeDispatched() { return setup_.TakeDispatched(); }
+
+private:
+    HostSetup setup_;
     std::string error_;
+    ComponentPtr<ambrel::CEffectManager> manager_;
 };
 
 }  // namespace effectmanager

@@ -98,7 +98,7 @@ public:
         RegDeleteTreeA(machineScratch(), nullptr);
         RegDeleteTreeA(userScratch(), nullptr);
         DeleteFileA(ini_.c_str());
-        dispatched_.clear();
+        TakeDispatched();
     }
 
     const GUID id_ = NewGuid();

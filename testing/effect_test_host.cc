@@ -11,45 +11,27 @@ const CLSID kNullRenderer = {0xC1F400A4, 0x3F08, 0x11D3, {0x9F, 0x0B, 0x00, 0x60
 
 void EffectTestHost::SetUp() {
     RegistrySandbox::SetUp();
+    // COM for the whole test: tests make COM objects of their own too.
     comInitialized_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
     ASSERT_TRUE(comInitialized_);
-    queryFactory_.emplace("EffectQueryMessage", "Message", false, 0, 0, "", "");
-    errorFactory_.emplace("SchemaErrorMessage", "Message", false, 0, 0, "", "");
-    ambrel::SetMessageSink(
-        [](ambrel::CComponent*, ambrel::CMessage* message, void* context) {
-            static_cast<EffectTestHost*>(context)->dispatched_.emplace_back(message);
-        },
-        this);
+    ASSERT_EQ(ambrel::FindObjectFactory("EffectQueryMessage"), nullptr) << "a factory left by an earlier test";
+    setup_.emplace("EffectTestHost", effectmanager::ComSetUp::ByCaller);
 }
 
 void EffectTestHost::TearDown() {
     ambrel::SetAllocationGate(nullptr, nullptr);
-    ambrel::SetMessageSink(nullptr, nullptr);
-    dispatched_.clear();
-    queryFactory_.reset();
-    errorFactory_.reset();
+    setup_.reset();
     if (comInitialized_) CoUninitialize();
     RegistrySandbox::TearDown();
 }
 
-ManagerPtr EffectTestHost::CreateManager() {
-    std::unique_ptr<ambrel::CBaseObject> object(host_.CreateObject("CEffectManager"));
-    auto* manager = dynamic_cast<ambrel::CEffectManager*>(object.get());
-    if (manager) object.release();
-    return ManagerPtr(manager);
-}
+ManagerPtr EffectTestHost::CreateManager() { return setup_->CreateManager(); }
 
 FilterPtr EffectTestHost::RequestFilter(ambrel::CEffectManager& manager, const GUID& classId,
                                         const std::string& name, bool* replied) {
-    ambrel::CreateEffectFilterMessage request;
-    request.SetEffect(name, classId);
-    std::unique_ptr<ambrel::CMessage> reply(manager.MessageReceiver(&request));
-    if (replied) *replied = reply != nullptr;
-    auto* answer = dynamic_cast<ambrel::CreateEffectFilterMessage*>(reply.get());
-    if (reply) {
-        EXPECT_NE(answer, nullptr) << "the reply to a filter request is a filter request";
-    }
-    return FilterPtr(answer ? answer->GetFilter() : nullptr);
+    effectmanager::FilterRequest request = setup_->CreateFilter(manager, {name, classId});
+    if (replied) *replied = request.replied;
+    return std::move(request.filter);
 }
 
 void EffectTestHost::AddEffect(const GUID& classId, const char* friendlyName) {

@@ -1,12 +1,15 @@
-// What the effect manager's tests share: a host component with the message
-// factories a host provides, a sink that keeps dispatched messages, COM, the
-// registry sandbox, and helpers to arrange effects and COM classes.
+// What the effect manager's tests share: the host set-up that SDK hosts use
+// (effectmanager::HostSetup: the message factories a host provides and a sink
+// that keeps dispatched messages), COM for the test's thread, the registry
+// sandbox, and helpers to arrange effects and COM classes.
 #pragma once
 
 #include "EffectManager.h"
 #include "common/com_ptr.h"
 #include "common/unique_handle.h"
 #include "testing/registry_sandbox.h"
+
+#include <EffectHost.h>
 
 #include <memory>
 #include <optional>
@@ -18,8 +21,8 @@ namespace qxtest {
 // {C1F400A4-3F08-11D3-9F0B-006008039E37}, a stock DirectShow filter of a fresh prefix.
 extern const CLSID kNullRenderer;
 
-using ManagerPtr = qx::ComponentPtr<ambrel::CEffectManager>;
-using FilterPtr = qx::ComponentPtr<ambrel::CFilter>;
+using ManagerPtr = effectmanager::ComponentPtr<ambrel::CEffectManager>;
+using FilterPtr = effectmanager::FilterPtr;
 
 class EffectTestHost : public RegistrySandbox {
 protected:
@@ -32,6 +35,11 @@ protected:
     // there was no reply (then `replied` is false) or no filter.
     FilterPtr RequestFilter(ambrel::CEffectManager& manager, const GUID& classId, const std::string& name,
                             bool* replied = nullptr);
+    // The messages dispatched since the last call.
+    std::vector<std::unique_ptr<ambrel::CMessage>> TakeDispatched() { return setup_->TakeDispatched(); }
+    // Ends the host set-up before the test does, for a test of a host that
+    // sets itself up by hand.
+    void EndHostSetup() { setup_.reset(); }
 
     // A category entry of "CATEGORY_Effect" and, with a name, the component key's default value.
     static void AddEffect(const GUID& classId, const char* friendlyName);
@@ -39,13 +47,8 @@ protected:
     // A file beside the test program.
     static std::string BinPath(const char* fileName);
 
-    ambrel::CComponent host_{"EffectTestHost"};
-    // The host's factories for the two messages the module makes but does not register.
-    std::optional<ambrel::ObjectFactoryClass<ambrel::EffectQueryMessage>> queryFactory_;
-    std::optional<ambrel::ObjectFactoryClass<ambrel::SchemaErrorMessage>> errorFactory_;
-    std::vector<std::unique_ptr<ambrel::CMessage>> dispatched_;
-
 private:
+    std::optional<effectmanager::HostSetup> setup_;
     bool comInitialized_ = false;
 };
 

@@ -17,7 +17,6 @@
 #include "qxreg/registry/module_location.h"
 #include "qxreg/registry/module_path.h"
 #include "qxreg/registry/registry_tree.h"
-#include "qxreg/worker/effect_host.h"
 #include "support/lazy_import.h"
 #include "registry/module_location.h"
 
@@ -403,14 +402,15 @@ private:
             return;
         }
         const FileInFull inFull(component, modulePath);
-        if (!host_) host_.reset(new EffectHost);
+        // The check has COM for its thread already.
+        if (!host_) host_.reset(new effectmanager::EffectHost("qxreg", effectmanager::ComSetUp::ByCaller));
         if (!host_->error().empty()) {
             Report("check-failed", component.subject(), host_->error(), "run qxreg check again");
             return;
         }
-        EffectHost::FilterRequest made;
+        effectmanager::FilterRequest made;
         try {
-            made = host_->RequestFilter(name, component.classId);
+            made = host_->CreateFilter({name, component.classId});
         } catch (const std::exception& failure) {
             ReportOn(component, "effect-constructor-threw",
                      std::string("making its filter threw: ") + failure.what(),
@@ -523,7 +523,7 @@ private:
     WorkerReply& reply_;
     CheckScratch* scratch_ = nullptr;
     qx::UniqueModule module_;
-    std::unique_ptr<EffectHost> host_;
+    std::unique_ptr<effectmanager::EffectHost> host_;
 };
 
 }  // namespace

@@ -11,8 +11,9 @@
 #include "qxreg/registry/component_record.h"
 #include "qxreg/registry/framework_record.h"
 #include "qxreg/registry/registry_tree.h"
-#include "qxreg/worker/effect_host.h"
 #include "qxreg/worker/grouped_run.h"
+
+#include <EffectHost.h>
 
 #include <cstring>
 #include <set>
@@ -105,20 +106,20 @@ void CheckModules(const std::vector<ComponentPlan>& plans, WorkerClient& worker,
 
 // Every effect the effect manager lists, made as "effects --create" makes it.
 void CreateEffects(DWORD timeoutSeconds, Progress& progress, FindingSink& sink, DoctorSummary& summary) {
-    std::vector<InstalledEffect> effects;
+    std::vector<effectmanager::Effect> effects;
     {
-        EffectHost host;
-        if (!host.error().empty()) {
+        effectmanager::EffectHost host("qxreg");
+        if (!host.ready()) {
             sink.Emit({"effects", "cannot be listed to make them: " + host.error(), "run qxreg doctor again",
                        "effects-not-listed", std::string()});
             return;
         }
         // No effect category: nothing to make, and nothing wrong.
-        if (!host.QueryEffects(effects)) return;
+        if (host.QueryEffects(effects) != effectmanager::QueryStatus::Listed) return;
     }
     std::vector<WorkItem> items;
     items.reserve(effects.size());
-    for (const InstalledEffect& effect : effects) {
+    for (const effectmanager::Effect& effect : effects) {
         const std::string module = EffectModuleFile(effect.classId, ReadFrameworkRecord(effect.classId));
         items.push_back({module, CreateEffectRequest(effect.classId, effect.name, module)});
     }
@@ -132,7 +133,7 @@ void CreateEffects(DWORD timeoutSeconds, Progress& progress, FindingSink& sink, 
             ++summary.effectsMade;
             return;
         }
-        const InstalledEffect& effect = effects[index];
+        const effectmanager::Effect& effect = effects[index];
         const std::string subject =
             FormatClassId(effect.classId) + (effect.name.empty() ? std::string() : " \"" + effect.name + "\"");
         sink.Emit({subject, "its filter cannot be made: " + result.text,

@@ -60,12 +60,12 @@ void EffectCreator::Run(const WorkerLine& request, WorkerReply& reply) {
         loadedPaths_.push_back(module);
         reply.Loaded();
     }
-    if (!host_) host_.reset(new EffectHost);
-    if (!host_->error().empty()) {
+    if (!host_) host_.reset(new effectmanager::EffectHost("qxreg"));
+    if (!host_->ready()) {
         reply.Add({kNotCreated, host_->error()});
         return;
     }
-    EffectHost::FilterRequest made = host_->RequestFilter(request[2], *classId);
+    effectmanager::FilterRequest made = host_->CreateFilter({request[2], *classId});
     if (made.filter)
         reply.Add({kCreated, DescribeFilter(*made.filter)});
     else if (made.outOfMemory)

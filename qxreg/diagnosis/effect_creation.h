@@ -4,11 +4,12 @@
 #pragma once
 
 #include "qxreg/registry/framework_record.h"
-#include "qxreg/worker/effect_host.h"
 #include "qxreg/worker/worker_client.h"
 #include "qxreg/worker/worker_reply.h"
 
 #include "common/unique_handle.h"
+
+#include <EffectHost.h>
 
 #include <windows.h>
 
@@ -37,7 +38,8 @@ struct CreationResult {
 CreationResult InterpretCreation(const WorkerAnswer& answer);
 
 // The worker's side: one effect manager for all requests, and the modules
-// loaded first kept loaded (the effect manager keeps its own anyway).
+// loaded first kept loaded (the effect manager keeps its own anyway). COM is
+// started only by the first effect made through COM.
 class EffectCreator {
 public:
     EffectCreator();
@@ -45,7 +47,7 @@ public:
     void Run(const WorkerLine& request, WorkerReply& reply);
 
 private:
-    std::unique_ptr<EffectHost> host_;
+    std::unique_ptr<effectmanager::EffectHost> host_;
     std::vector<std::string> loadedPaths_;
     std::vector<qx::UniqueModule> loaded_;
 };

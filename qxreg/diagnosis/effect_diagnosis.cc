@@ -29,7 +29,7 @@ std::string ClassNameOf(const std::type_info& type) {
     return name;
 }
 
-std::string DiagnoseFramework(EffectHost& host, const FrameworkRecord& record) {
+std::string DiagnoseFramework(effectmanager::EffectHost& host, const FrameworkRecord& record) {
     const std::string& className = record.className.text;
     if (!record.file.ok())
         return "it has \"Class Name\" " + className + " but no readable \"File\" (" + ResultName(record.file.result) +
@@ -44,7 +44,7 @@ std::string DiagnoseFramework(EffectHost& host, const FrameworkRecord& record) {
     if (!ambrel::FindObjectFactory(className))
         return "the framework knows no class \"" + className + "\" after loading \"" + file + "\"";
     try {
-        ComponentPtr component(host.component().CreateComponent(className));
+        effectmanager::ComponentPtr<ambrel::CComponent> component(host.component().CreateComponent(className));
         if (!component) return "the framework made nothing for \"" + className + "\"";
         if (!dynamic_cast<ambrel::CFilter*>(component.get()))
             return "\"" + className + "\" is a component (" + component->GetName() + "), not a filter (CFilter)";
@@ -78,7 +78,7 @@ std::string DescribeFilter(ambrel::CFilter& filter) {
     return "framework filter " + filter.GetName();
 }
 
-std::string DiagnoseMissingFilter(EffectHost& host, const CLSID& classId) {
+std::string DiagnoseMissingFilter(effectmanager::EffectHost& host, const CLSID& classId) {
     FrameworkRecord record = ReadFrameworkRecord(classId);
     return record.isFrameworkFilter() ? DiagnoseFramework(host, record) : DiagnoseDirectShow(classId, record);
 }

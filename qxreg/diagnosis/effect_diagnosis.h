@@ -2,7 +2,7 @@
 // fact by retracing its steps, and what it made when it did.
 #pragma once
 
-#include "qxreg/worker/effect_host.h"
+#include <EffectHost.h>
 
 #include <string>
 
@@ -12,6 +12,6 @@ namespace qxreg {
 std::string DescribeFilter(ambrel::CFilter& filter);
 
 // The effect manager gave a reply without a filter: the reason, in words.
-std::string DiagnoseMissingFilter(EffectHost& host, const CLSID& classId);
+std::string DiagnoseMissingFilter(effectmanager::EffectHost& host, const CLSID& classId);
 
 }  // namespace qxreg

@@ -3,9 +3,10 @@
 #include "qxreg/output/json_document.h"
 #include "qxreg/registry/class_id.h"
 #include "qxreg/tests/tool_fixture.h"
-#include "qxreg/worker/effect_host.h"
 #include "qxreg/tests/tool_output.h"
 #include "testing/registry_sandbox.h"
+
+#include <EffectHost.h>
 
 #include <gtest/gtest.h>
 
@@ -63,12 +64,12 @@ TEST_F(QxregEffects, ListsExactlyWhatTheEffectManagersQueryGives) {
     ASSERT_NE(listed, nullptr) << run;
 
     // The effect manager's answer, asked in this process over the same hives.
-    std::vector<qxreg::InstalledEffect> expected;
+    std::vector<effectmanager::Effect> expected;
     ASSERT_EQ(RegOverridePredefKey(HKEY_LOCAL_MACHINE, machine()), ERROR_SUCCESS);
     ASSERT_EQ(RegOverridePredefKey(HKEY_CURRENT_USER, user()), ERROR_SUCCESS);
     {
-        qxreg::EffectHost host;
-        EXPECT_TRUE(host.QueryEffects(expected)) << host.error();
+        effectmanager::EffectHost host;
+        EXPECT_EQ(host.QueryEffects(expected), effectmanager::QueryStatus::Listed) << host.error();
     }
     RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
     RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);

@@ -183,8 +183,9 @@ bool HasModule(HANDLE process, const char* name) {
 }
 
 // The tool binds ole32 and shlwapi when a job needs them, so neither they nor
-// the user32 they bring load with the tool or its worker; a job that enters
-// COM loads ole32, which shows the probe sees it.
+// the user32 they bring load with the tool or its worker. Making a framework
+// filter needs no COM; the first filter made through COM starts it, which
+// loads ole32 (and shows the probe sees it).
 TEST_F(QxregWorker, AWorkerStartsWithoutTheDllsOnlyJobsNeed) {
     WorkerClient worker(10, BinFile("qxreg.exe"));
     qx::UniqueKernelHandle process(Watch(PongFrom(worker)));
@@ -195,6 +196,12 @@ TEST_F(QxregWorker, AWorkerStartsWithoutTheDllsOnlyJobsNeed) {
     WorkerAnswer made = worker.Ask({qxreg::kCreateEffectJob, id, "Made", a});
     ASSERT_TRUE(made.answered()) << made.detail;
     EXPECT_NE(made.Find("created"), nullptr);
+    EXPECT_FALSE(HasModule(process.get(), "ole32.dll")) << "a framework filter needs no COM";
+
+    const std::string nullRenderer = AddEffect("Null Renderer", nullptr, "", "{C1F400A4-3F08-11D3-9F0B-006008039E37}");
+    WorkerAnswer direct = worker.Ask({qxreg::kCreateEffectJob, nullRenderer, "Null Renderer", ""});
+    ASSERT_TRUE(direct.answered()) << direct.detail;
+    EXPECT_NE(direct.Find("created"), nullptr);
     EXPECT_TRUE(HasModule(process.get(), "ole32.dll"));
 }
 

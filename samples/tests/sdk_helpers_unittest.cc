@@ -14,8 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <objbase.h>
+
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -215,6 +218,63 @@ TEST_F(SdkHelpers, HostReportsExhaustedMemoryAndKeepsTheDispatchedError) {
     ASSERT_NE(request.filter, nullptr);
     request.filter.reset();
     EXPECT_TRUE(host.TakeDispatched().empty());
+    EXPECT_EQ(effectmanager::UnregisterEffect(kSampleGain), QXINTRFC_OK);
+}
+
+// The apartment of the calling thread (APTTYPE_STA, APTTYPE_MAINSTA, ...), or
+// -1 when it has no COM (nor an implicit multithreaded apartment to fall into).
+int Apartment() {
+    APTTYPE type;
+    APTTYPEQUALIFIER qualifier;
+    return SUCCEEDED(CoGetApartmentType(&type, &qualifier)) ? static_cast<int>(type) : -1;
+}
+
+// On a thread of its own, as a host's thread without COM: a host that lists
+// effects and makes framework filters never starts COM; the first filter made
+// through COM does, and the host's end gives the thread back without it. A
+// host that says its thread has COM never starts it.
+TEST_F(SdkHelpers, HostStartsComOnlyForAFilterMadeThroughCom) {
+    qx::UniqueModule module(LoadLibraryA(qxtest::TestFile("SampleGainFilter.dll").c_str()));
+    ASSERT_TRUE(module);
+    ASSERT_EQ(effectmanager::RegisterFrameworkEffect(kSampleGain, "Sample Gain", "CSampleGainFilter", module.get()),
+              QXINTRFC_OK);
+    // A stock DirectShow filter, registered with COM in every prefix.
+    const Effect nullRenderer{"Null Renderer",
+                              {0xC1F400A4, 0x3F08, 0x11D3, {0x9F, 0x0B, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37}}};
+    AddEffect(nullRenderer.classId, "Null Renderer");
+    const CLSID unknownClass = qxtest::NewGuid();
+    WriteString(HKEY_LOCAL_MACHINE, ComponentKey(unknownClass), "Class Name", "CNoSuchFilter");
+    WriteString(HKEY_LOCAL_MACHINE, ComponentKey(unknownClass), "File", qxtest::TestFile("SampleGainFilter.dll"));
+
+    std::thread([&] {
+        ASSERT_EQ(Apartment(), -1) << "the test needs a thread without COM";
+        {
+            EffectHost host("SdkHelpers");
+            ASSERT_TRUE(host.ready()) << host.error();
+            std::vector<Effect> effects;
+            EXPECT_EQ(host.QueryEffects(effects), QueryStatus::Listed);
+            EXPECT_EQ(effects.size(), 2u);
+            EXPECT_NE(host.CreateFilter({"Sample Gain", kSampleGain}).filter, nullptr);
+            // A framework filter that cannot be made is not asked for again through COM.
+            EXPECT_EQ(host.CreateFilter({"Unknown class", unknownClass}).filter, nullptr);
+            EXPECT_EQ(Apartment(), -1) << "listing and framework filters need no COM";
+
+            EffectHost::FilterRequest request = host.CreateFilter(nullRenderer);
+            EXPECT_TRUE(request.replied);
+            EXPECT_NE(request.filter, nullptr);
+            // The process's first single-threaded apartment is its main one.
+            EXPECT_TRUE(Apartment() == APTTYPE_STA || Apartment() == APTTYPE_MAINSTA) << Apartment();
+            request = host.CreateFilter(nullRenderer);
+            EXPECT_NE(request.filter, nullptr) << "made again in the apartment started";
+        }
+        EXPECT_EQ(Apartment(), -1) << "the host's COM goes with it";
+
+        EffectHost host("SdkHelpers", effectmanager::ComSetUp::ByCaller);
+        EffectHost::FilterRequest request = host.CreateFilter(nullRenderer);
+        EXPECT_TRUE(request.replied);
+        EXPECT_EQ(request.filter, nullptr) << "COM was said to be there, and is not";
+        EXPECT_EQ(Apartment(), -1);
+    }).join();
     EXPECT_EQ(effectmanager::UnregisterEffect(kSampleGain), QXINTRFC_OK);
 }
 
