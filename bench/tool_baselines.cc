@@ -1,11 +1,16 @@
 #include "bench/tool_baselines.h"
 
 #include "bench/effect_query_baseline.h"
+#include "EffectManager.h"
+#include "common/registry_layout.h"
 #include "common/unique_handle.h"
 
 #include <EffectHost.h>
+#include <objbase.h>
 
+#include <cstring>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace bench {
@@ -81,40 +86,212 @@ void ExportKey(HKEY parent, const std::string& name, std::string& out) {
     out += "]}";
 }
 
+
+struct GuidLess {
+    bool operator()(const GUID& a, const GUID& b) const { return std::memcmp(&a, &b, sizeof a) < 0; }
+};
+using GuidSet = std::set<GUID, GuidLess>;
+
+struct NoCaseLess {
+    bool operator()(const std::string& a, const std::string& b) const { return _stricmp(a.c_str(), b.c_str()) < 0; }
+};
+
+// A key name that is a braced class identifier text.
+bool ParseKeyName(const std::string& name, GUID& id) {
+    if (name.size() != 38 || name.front() != '{') return false;
+    wchar_t wide[39];
+    for (std::size_t i = 0; i <= name.size(); ++i) wide[i] = static_cast<unsigned char>(name.c_str()[i]);
+    return SUCCEEDED(IIDFromString(wide, &id));
+}
+
+std::string ComponentPath(const std::string& id) { return std::string(kComponentRoot) + "\\" + id; }
+
+// doctor's checks written plainly in one pass: each key list enumerated once,
+// category entries checked against the component keys listed, a component's
+// values read in one open of its key, its object map opened below that open
+// key and the user's map only for components the user's hive has, COM asked
+// only about effects without a "Class Name", each module loaded once, and a
+// friendly name read only for a component that has a problem.
+class DoctorPass {
+public:
+    std::size_t Run() {
+        const std::vector<std::string> machineNames = Subkeys(HKEY_LOCAL_MACHINE, kComponentRoot);
+        std::map<GUID, std::string, GuidLess> machine;
+        for (const std::string& name : machineNames) {
+            GUID id;
+            if (ParseKeyName(name, id)) machine.emplace(id, name);
+        }
+        GuidSet user;
+        for (const std::string& name : Subkeys(HKEY_CURRENT_USER, kComponentRoot)) {
+            GUID id;
+            if (ParseKeyName(name, id)) user.insert(id);
+        }
+        GuidSet effects;
+        for (const std::string& category : Subkeys(HKEY_LOCAL_MACHINE, kCategoryRoot)) {
+            for (const std::string& entry : Subkeys(HKEY_LOCAL_MACHINE, std::string(kCategoryRoot) + "\\" + category)) {
+                GUID id;
+                if (!ParseKeyName(entry, id) || !machine.count(id)) {
+                    ++problems_;
+                    continue;
+                }
+                if (category == "CATEGORY_Effect") effects.insert(id);
+            }
+        }
+        for (const auto& component : machine) CheckComponent(component.first, component.second, user.count(component.first) != 0,
+                                                            effects.count(component.first) != 0);
+        for (const GUID& id : user)
+            if (!machine.count(id)) CheckUserOnly(id);
+        return problems_;
+    }
+
+private:
+    using Map = std::map<std::string, GUID, NoCaseLess>;
+
+    void CheckComponent(const GUID& id, const std::string& name, bool inUser, bool effect) {
+        const std::string path = ComponentPath(name);
+        qx::UniqueHKey key;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS)
+            return Problem(name);
+        std::string file, className;
+        const bool hasFile = Text(key.get(), "File", file), framework = Text(key.get(), "Class Name", className);
+        DWORD count = 0, size = sizeof count, type = REG_NONE;
+        const LONG counted = RegQueryValueExA(key.get(), "RefCount", nullptr, &type, reinterpret_cast<BYTE*>(&count), &size);
+        if (counted != ERROR_FILE_NOT_FOUND && (counted != ERROR_SUCCESS || type != REG_DWORD || size != 4 || count == 0))
+            Problem(name);
+        Map machineMap;
+        {
+            qx::UniqueHKey map;
+            if (RegOpenKeyExA(key.get(), "Object ID Map", 0, KEY_READ, map.put()) == ERROR_SUCCESS &&
+                !ReadMap(map.get(), machineMap))
+                Problem(name);
+        }
+        key.reset();
+        if (inUser) CheckUserMap(name, machineMap);
+        if (effect && !framework) CheckComClass(name);
+        if (!hasFile) return Problem(name);
+        CheckModule(name, file, framework ? &className : nullptr, IsEqualGUID(id, qx::kModuleClassId));
+    }
+
+    void CheckUserOnly(const GUID& id) {
+        wchar_t wide[39];
+        char name[39];
+        StringFromGUID2(id, wide, 39);
+        for (int i = 0; i < 39; ++i) name[i] = static_cast<char>(wide[i]);
+        CheckUserMap(name, Map());
+    }
+
+    // The user's map holds identifiers only, and none that the machine's map contradicts.
+    void CheckUserMap(const std::string& name, const Map& machineMap) {
+        qx::UniqueHKey map;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, (ComponentPath(name) + "\\Object ID Map").c_str(), 0, KEY_READ,
+                          map.put()) != ERROR_SUCCESS)
+            return;
+        Map userMap;
+        bool fine = ReadMap(map.get(), userMap);
+        for (const auto& entry : userMap) {
+            auto theirs = machineMap.find(entry.first);
+            if (theirs != machineMap.end() && !IsEqualGUID(theirs->second, entry.second)) fine = false;
+        }
+        if (!fine) Problem(name);
+    }
+
+    // Every value a 16-byte REG_BINARY identifier.
+    static bool ReadMap(HKEY map, Map& identifiers) {
+        bool fine = true;
+        char valueName[16384];
+        GUID id;
+        for (DWORD index = 0;; ++index) {
+            DWORD nameLength = sizeof valueName, size = sizeof id, type = REG_NONE;
+            const LONG rc = RegEnumValueA(map, index, valueName, &nameLength, nullptr, &type,
+                                          reinterpret_cast<BYTE*>(&id), &size);
+            if (rc == ERROR_NO_MORE_ITEMS) return fine;
+            if (rc != ERROR_SUCCESS || type != REG_BINARY || size != sizeof id) {
+                fine = false;
+                continue;
+            }
+            identifiers.emplace(std::string(valueName, nameLength), id);
+        }
+    }
+
+    // What COM needs to make the class in-process: its InprocServer32 key, a
+    // server file that exists, a threading model it knows.
+    void CheckComClass(const std::string& name) {
+        qx::UniqueHKey inproc;
+        if (RegOpenKeyExA(HKEY_CLASSES_ROOT, ("CLSID\\" + name + "\\InprocServer32").c_str(), 0, KEY_READ,
+                          inproc.put()) != ERROR_SUCCESS)
+            return Problem(name);
+        char server[MAX_PATH], expanded[MAX_PATH], found[MAX_PATH], model[64];
+        DWORD size = sizeof server - 1, type = REG_NONE;
+        if (RegQueryValueExA(inproc.get(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(server), &size) !=
+                ERROR_SUCCESS ||
+            (type != REG_SZ && type != REG_EXPAND_SZ))
+            return Problem(name);
+        server[size] = '\0';
+        if (!ExpandEnvironmentStringsA(server, expanded, MAX_PATH) ||
+            !SearchPathA(nullptr, expanded, nullptr, MAX_PATH, found, nullptr))
+            Problem(name);
+        size = sizeof model - 1;
+        if (RegQueryValueExA(inproc.get(), "ThreadingModel", nullptr, &type, reinterpret_cast<BYTE*>(model), &size) ==
+            ERROR_SUCCESS) {
+            model[size] = '\0';
+            if (type != REG_SZ || (_stricmp(model, "Apartment") && _stricmp(model, "Both") && _stricmp(model, "Free") &&
+                                   _stricmp(model, "Neutral")))
+                Problem(name);
+        }
+    }
+
+    // The module "File" leads to (a relative one beside the host), loaded once
+    // however many components name it, as the library loads it.
+    void CheckModule(const std::string& name, const std::string& file, const std::string* className, bool library) {
+        std::string path = file;
+        const bool full = (file.size() > 2 && file[1] == ':' && file[2] == '\\') || file.compare(0, 2, "\\\\") == 0;
+        if (!full) path = HostFolder() + file;
+        if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return Problem(name);
+        auto found = loaded_.find(path);
+        if (found == loaded_.end())
+            found = loaded_
+                        .emplace(path, qx::UniqueModule(LoadLibraryExA(path.c_str(), nullptr,
+                                                                      LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR |
+                                                                          LOAD_LIBRARY_SEARCH_DEFAULT_DIRS)))
+                        .first;
+        HMODULE module = found->second.get();
+        if (!module) return Problem(name);
+        if (className ? !ambrel::FindObjectFactory(*className)
+                      : !library && !GetProcAddress(module, "DllGetClassObject"))
+            Problem(name);
+    }
+
+    const std::string& HostFolder() {
+        if (hostFolder_.empty()) {
+            char path[MAX_PATH];
+            const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+            hostFolder_.assign(path, length);
+            hostFolder_.erase(hostFolder_.find_last_of('\\') + 1);
+        }
+        return hostFolder_;
+    }
+
+    // A problem is reported with the component's friendly name, read for it.
+    void Problem(const std::string& name) {
+        ++problems_;
+        qx::UniqueHKey key;
+        std::string friendly;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, ComponentPath(name).c_str(), 0, KEY_READ, key.put()) == ERROR_SUCCESS)
+            Text(key.get(), nullptr, friendly);
+        report_ += name + " \"" + friendly + "\"\n";
+    }
+
+    std::size_t problems_ = 0;
+    std::string report_;
+    std::string hostFolder_;
+    std::map<std::string, qx::UniqueModule, NoCaseLess> loaded_;
+};
+
 }  // namespace
 
 std::size_t DoctorByHand() {
-    std::size_t problems = 0;
-    const std::vector<std::string> components = Subkeys(HKEY_LOCAL_MACHINE, kComponentRoot);
-    Subkeys(HKEY_CURRENT_USER, kComponentRoot);
-    for (const std::string& category : Subkeys(HKEY_LOCAL_MACHINE, kCategoryRoot))
-        Subkeys(HKEY_LOCAL_MACHINE, std::string(kCategoryRoot) + "\\" + category);
-    std::map<std::string, qx::UniqueModule> loaded;
-    for (const std::string& name : components) {
-        if (name.size() != 38 || name[0] != '{') continue;
-        const std::string path = std::string(kComponentRoot) + "\\" + name;
-        std::string friendly, file, className, count;
-        {
-            qx::UniqueHKey key;
-            if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) continue;
-            Text(key.get(), nullptr, friendly);
-            Text(key.get(), "File", file);
-            Text(key.get(), "Class Name", className);
-            Text(key.get(), "RefCount", count);
-        }
-        for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
-            qx::UniqueHKey map;
-            RegOpenKeyExA(root, (path + "\\Object ID Map").c_str(), 0, KEY_READ, map.put());
-        }
-        if (GetFileAttributesA(file.c_str()) == INVALID_FILE_ATTRIBUTES) {
-            ++problems;
-            continue;
-        }
-        auto found = loaded.find(file);
-        if (found == loaded.end()) found = loaded.emplace(file, qx::UniqueModule(LoadLibraryA(file.c_str()))).first;
-        if (!found->second || !GetProcAddress(found->second.get(), "DllGetClassObject")) ++problems;
-    }
-    return problems;
+    DoctorPass pass;
+    return pass.Run();
 }
 
 std::size_t ListByHand(const std::string& category) {

@@ -10,9 +10,12 @@
 
 namespace bench {
 
-// What doctor checks of each component: its values, its two object maps,
-// whether its file exists, and, loading each module once, whether it
-// exports DllGetClassObject. Gives the number of problems found.
+// What doctor checks, in one plain pass making only the reads its checks
+// need: category entries against the component keys, each component's
+// values and object maps, COM's registration of effects without a
+// "Class Name", and, loading each module once, whether it exports
+// DllGetClassObject (or makes the framework class named). Gives the number
+// of problems found.
 std::size_t DoctorByHand();
 
 // The category's members with their friendly names, as table lines;

@@ -43,12 +43,15 @@ struct ToolHives {
     bool Use() const { return scratch->Use(hives); }
 };
 
-bool SetText(const std::string& path, const char* name, const std::string& text) {
+bool SetValue(HKEY root, const std::string& path, const char* name, DWORD type, const void* data, DWORD size) {
     qx::UniqueHKey key;
-    return RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(),
-                           nullptr) == ERROR_SUCCESS &&
-           RegSetValueExA(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                          static_cast<DWORD>(text.size() + 1)) == ERROR_SUCCESS;
+    return RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr) ==
+               ERROR_SUCCESS &&
+           RegSetValueExA(key.get(), name, 0, type, static_cast<const BYTE*>(data), size) == ERROR_SUCCESS;
+}
+
+bool SetText(const std::string& path, const char* name, const std::string& text) {
+    return SetValue(HKEY_LOCAL_MACHINE, path, name, REG_SZ, text.c_str(), static_cast<DWORD>(text.size() + 1));
 }
 
 std::string NewId() {
@@ -63,6 +66,21 @@ bool AddRecord(const std::string& id, const std::string& name, const std::string
     if (!SetText(key, nullptr, name) || !SetText(key, "File", file)) return false;
     if (!className) return true;
     return SetText(key, "Class Name", className) && SetText(kEffectCategory + id, nullptr, name);
+}
+
+// A component as registered with a category, as most are; every tenth with
+// an object map, every twentieth with the user's map too (agreeing).
+bool AddDoctorRecord(int index, const std::string& file) {
+    const std::string id = NewId(), name = EffectName(index);
+    if (!AddRecord(id, name, file, nullptr) ||
+        !SetText(std::string(kComponentRoot) + "Category\\CATEGORY_Bench\\" + id, nullptr, name))
+        return false;
+    GUID preset;
+    CoCreateGuid(&preset);
+    const std::string map = kComponentRoot + id + "\\Object ID Map";
+    if (index % 10 == 0 && !SetValue(HKEY_LOCAL_MACHINE, map, "Preset", REG_BINARY, &preset, sizeof preset))
+        return false;
+    return index % 20 != 0 || SetValue(HKEY_CURRENT_USER, map, "Preset", REG_BINARY, &preset, sizeof preset);
 }
 
 // In use by this process when made.
@@ -103,25 +121,35 @@ void RunDoctorCases(BenchContext& context) {
     for (std::size_t s = 0; s < sizes.size(); ++s) {
         if (!NewHives(hives[s])) return context.report.AddFailure("qxreg doctor", "no hives");
         for (int i = 0; i < sizes[s]; ++i)
-            if (!AddRecord(NewId(), EffectName(i), copies.path(i), nullptr))
+            if (!AddDoctorRecord(i, copies.path(i)))
                 return context.report.AddFailure("qxreg doctor", "components not registered");
     }
-    std::vector<double> ours(sizes.size()), hand(sizes.size());
+    std::vector<double> ours(sizes.size()), hand(sizes.size()), program(sizes.size());
     bool failed = false;
     for (std::size_t s = 0; s < sizes.size(); ++s) {
         if (!hives[s].Use() || DoctorByHand() != 0)
             return context.report.AddFailure("qxreg doctor", "the hand-written pass found problems");
-        const std::vector<double> t = TimeSides(context.scale.Rounds(sizes[s] > 1000 ? 3 : 7), 1,
-                                                {ToolSide(hives[s].sandbox, {"doctor"}, failed),
-                                                 Timed([] { DoctorByHand(); })});
+        const std::string& sandbox = hives[s].sandbox;
+        const std::vector<double> t = TimeSides(
+            context.scale.Rounds(sizes[s] > 1000 ? 3 : 7), 1,
+            {ToolSide(sandbox, {"doctor"}, failed), Timed([] { DoctorByHand(); }),
+             [&sandbox, &failed](int) {
+                 ToolRun run = RunProgram("fxbench_doctor_by_hand.exe", sandbox, {});
+                 if (!run.started || run.exitCode != 0) failed = true;
+                 return run.microseconds;
+             }});
         ours[s] = t[0];
         hand[s] = t[1];
+        program[s] = t[2];
     }
     if (failed) return context.report.AddFailure("qxreg doctor", "doctor found problems or did not run");
-    for (std::size_t s = 0; s < sizes.size(); ++s)
-        context.report.AddRatio("qxreg doctor " + std::to_string(sizes[s]) + " components in " +
-                                    std::to_string(modules) + " modules",
-                                ours[s], hand[s], 2.0);
+    for (std::size_t s = 0; s < sizes.size(); ++s) {
+        const std::string name =
+            "qxreg doctor " + std::to_string(sizes[s]) + " components in " + std::to_string(modules) + " modules";
+        context.report.AddRatio(name, ours[s], hand[s], 1.15);
+        // The same pass from its own process start, its modules loaded in a process as small as the worker.
+        context.report.AddRatio(name + " vs the hand-written pass as a program of its own", ours[s], program[s], 1.15);
+    }
     context.report.AddRatio("qxreg doctor growth t(" + std::to_string(sizes[1]) + ")/t(" + std::to_string(sizes[0]) + ")",
                             ours[1], ours[0], 11.0);
 }

@@ -15,25 +15,22 @@
 
 #include <EffectHost.h>
 
-#include <cstring>
-#include <set>
+#include <map>
 
 namespace qxreg {
 namespace {
-
-struct ClassIdLess {
-    bool operator()(const CLSID& a, const CLSID& b) const { return std::memcmp(&a, &b, sizeof a) < 0; }
-};
 
 class FindingSink {
 public:
     FindingSink(Progress& progress, const std::function<void(const Finding&)>& report, DoctorSummary& summary)
         : progress_(progress), report_(report), summary_(summary) {}
 
-    // The checks word their findings in 8-bit text; a component's subject
-    // is UTF-8 already.
-    void Emit(Finding finding, const std::string& subject, const CLSID& classId) {
-        finding.subject = subject;
+    // A finding about a component, whose subject (its identifier and
+    // friendly name) is read for its first finding, so a sound component
+    // costs no read of its name. The checks word their findings in 8-bit
+    // text.
+    void Emit(Finding finding, const CLSID& classId) {
+        finding.subject = SubjectOf(classId);
         finding.component = FormatClassId(classId);
         Report(std::move(finding));
     }
@@ -41,11 +38,17 @@ public:
         finding.subject = Utf8FromAnsi(finding.subject);
         Report(std::move(finding));
     }
-    void EmitAll(const std::vector<Finding>& findings, const std::string& subject, const CLSID& classId) {
-        for (const Finding& finding : findings) Emit(finding, subject, classId);
+    void EmitAll(const std::vector<Finding>& findings, const CLSID& classId) {
+        for (const Finding& finding : findings) Emit(finding, classId);
     }
 
 private:
+    const std::string& SubjectOf(const CLSID& classId) {
+        auto known = subjects_.find(classId);
+        if (known == subjects_.end()) known = subjects_.emplace(classId, ComponentSubject(classId)).first;
+        return known->second;
+    }
+
     void Report(Finding finding) {
         finding.problem = Utf8FromAnsi(finding.problem);
         finding.remedy = Utf8FromAnsi(finding.remedy);
@@ -57,35 +60,38 @@ private:
     Progress& progress_;
     const std::function<void(const Finding&)>& report_;
     DoctorSummary& summary_;
+    std::map<CLSID, std::string, ClassIdLess> subjects_;
 };
 
 // Each component's registry checks at once, its module check planned for
 // the worker.
 struct ComponentPlan {
     CLSID classId;
-    std::string subject;
     ModuleCheck module;
 };
 
-std::vector<ComponentPlan> CheckRecords(const std::vector<CLSID>& components, Progress& progress, FindingSink& sink) {
-    const CategoryMembers effects = EnumCategory(qx::kEffectCategory);
-    const std::set<CLSID, ClassIdLess> isEffect(effects.members.begin(), effects.members.end());
+std::vector<ComponentPlan> CheckRecords(const RegistryOutline& outline, const ClassIdSet& effects, Progress& progress,
+                                        FindingSink& sink) {
     std::vector<ComponentPlan> plans;
-    plans.reserve(components.size());
-    for (const CLSID& classId : components) {
-        progress.Show("doctor: reading components", plans.size(), components.size());
-        // One open of its key for the values; the object maps are keys of their own.
+    plans.reserve(outline.machine.size());
+    for (const CLSID& classId : outline.machine) {
+        progress.Show("doctor: reading components", plans.size(), outline.machine.size());
+        // One open of its key for its values and its map below it; the
+        // user's map only where the user's hive has the component.
         const ComponentRecord values = ReadComponentRecord(classId);
         const FrameworkRecord& record = values.framework;
-        const std::string subject = ComponentSubject(classId, values.friendlyName);
+        const bool effect = effects.count(classId) != 0;
         ModuleCheck module = PlanModuleCheck(classId, record);
-        sink.EmitAll(module.findings, subject, classId);
-        sink.EmitAll(CheckRegistrationCount(classId, subject, values.count), subject, classId);
-        sink.EmitAll(CheckObjectMaps(classId, subject), subject, classId);
+        sink.EmitAll(module.findings, classId);
+        sink.EmitAll(CheckRegistrationCount(classId, values.count), classId);
+        const ObjectMap user = outline.inUser.count(classId)
+                                   ? ReadObjectMap(HKEY_CURRENT_USER, QueryComponentKeyPath(classId))
+                                   : ObjectMap();
+        sink.EmitAll(CheckObjectMaps(classId, values.machineMap, user), classId);
         // The effect manager makes an effect without a readable "Class Name" through COM.
-        if (isEffect.count(classId) && !record.isFrameworkFilter())
-            sink.EmitAll(CheckComRegistration(classId, ReadComRegistration(classId)), subject, classId);
-        plans.push_back({classId, subject, std::move(module)});
+        if (effect && !record.isFrameworkFilter())
+            sink.EmitAll(CheckComRegistration(classId, ReadComRegistration(classId)), classId);
+        plans.push_back({classId, std::move(module)});
     }
     return plans;
 }
@@ -99,8 +105,7 @@ void CheckModules(const std::vector<ComponentPlan>& plans, WorkerClient& worker,
     RunGrouped(worker, items, [&](std::size_t index, const WorkerAnswer& answer) {
         progress.Show("doctor: loading modules", ++done, items.size());
         const ComponentPlan& plan = plans[index];
-        if (!plan.module.request.empty())
-            sink.EmitAll(ModuleFindings(plan.module, answer), plan.subject, plan.classId);
+        if (!plan.module.request.empty()) sink.EmitAll(ModuleFindings(plan.module, answer), plan.classId);
     });
 }
 
@@ -133,13 +138,12 @@ void CreateEffects(DWORD timeoutSeconds, Progress& progress, FindingSink& sink, 
             ++summary.effectsMade;
             return;
         }
-        const effectmanager::Effect& effect = effects[index];
-        const std::string subject =
-            FormatClassId(effect.classId) + (effect.name.empty() ? std::string() : " \"" + effect.name + "\"");
-        sink.Emit({subject, "its filter cannot be made: " + result.text,
+        const CLSID& classId = effects[index].classId;
+        sink.Emit({std::string(), "its filter cannot be made: " + result.text,
                    "fix what the reason names, or remove the effect: qxreg unregister --clsid " +
-                       FormatClassId(effect.classId) + " --category " + qx::kEffectCategory,
-                   result.code, FormatClassId(effect.classId)});
+                       FormatClassId(classId) + " --category " + qx::kEffectCategory,
+                   result.code, std::string()},
+                  classId);
     });
 }
 
@@ -148,25 +152,24 @@ void CreateEffects(DWORD timeoutSeconds, Progress& progress, FindingSink& sink, 
 DoctorSummary RunDoctorChecks(const DoctorOptions& options, Progress& progress,
                               const std::function<void(const Finding&)>& report) {
     DoctorSummary summary;
-    const bool machineRoot = KeyExists(HKEY_LOCAL_MACHINE, qx::kComponentRoot);
-    const ComponentKeys components = ListComponentKeys();
-    if (!machineRoot && components.userOnly.empty()) return summary;
+    const RegistryOutline outline = ReadRegistryOutline();
+    if (!outline.machineRoot && outline.userOnly.empty()) return summary;
     summary.registryExists = true;
-    summary.components = components.machine.size();
+    summary.components = outline.machine.size();
+    summary.categories = CountCategories(outline);
     FindingSink sink(progress, report, summary);
     // Its start overlaps the registry checks.
     WorkerClient worker(options.timeoutSeconds);
-    if (!components.machine.empty()) worker.Prestart();
+    if (!outline.machine.empty()) worker.Prestart();
 
-    for (const Finding& finding : CheckCategoryEntries()) sink.Emit(finding);
-    const std::vector<ComponentPlan> plans = CheckRecords(components.machine, progress, sink);
+    const ClassIdSet effects = CategoryMembers(outline, qx::kEffectCategory);
+    for (const Finding& finding : CheckCategoryEntries(outline)) sink.Emit(finding);
+    const std::vector<ComponentPlan> plans = CheckRecords(outline, effects, progress, sink);
     CheckModules(plans, worker, progress, sink);
-    for (const CLSID& classId : components.userOnly) {
-        const std::string subject = ComponentSubject(classId);
-        sink.EmitAll(CheckObjectMaps(classId, subject), subject, classId);
-    }
+    for (const CLSID& classId : outline.userOnly)
+        sink.EmitAll(CheckObjectMaps(classId, ObjectMap(), ReadObjectMap(HKEY_CURRENT_USER, QueryComponentKeyPath(classId))),
+                     classId);
     if (options.create) CreateEffects(options.timeoutSeconds, progress, sink, summary);
-    summary.categories = ListSubkeys(HKEY_LOCAL_MACHINE, qx::kCategoryRoot).size();
     progress.Clear();
     return summary;
 }

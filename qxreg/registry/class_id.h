@@ -3,7 +3,9 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace qxreg {
@@ -18,6 +20,12 @@ std::string FormatClassId(const CLSID& classId);
 
 // Whether a key name is a class identifier text as key names hold it.
 bool IsClassIdKeyName(const std::string& name);
+
+// Class identifiers in byte order, for sets and maps of them.
+struct ClassIdLess {
+    bool operator()(const CLSID& a, const CLSID& b) const { return std::memcmp(&a, &b, sizeof a) < 0; }
+};
+using ClassIdSet = std::set<CLSID, ClassIdLess>;
 
 // The one-line message for a text that ParseClassId refused.
 std::string BadClassIdMessage(const std::string& text);

@@ -52,14 +52,15 @@ ComponentRecord ReadComponentRecord(const CLSID& classId) {
     const LONG rc = path.empty() ? ERROR_INVALID_PARAMETER
                                  : RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, key.put());
     if (rc != ERROR_SUCCESS) {
-        out.friendlyName = out.framework.className = out.framework.file = TextRead{TextResult(rc), {}};
+        out.framework.className = out.framework.file = TextRead{TextResult(rc), {}};
         out.count.error = rc;
+        // A key that denies reading may still have a map that allows it.
+        if (rc == ERROR_ACCESS_DENIED) out.machineMap = ReadObjectMap(HKEY_LOCAL_MACHINE, path);
         return out;
     }
-    // Read wide for showing: a name outside the code page keeps its characters.
-    out.friendlyName.result = TextResult(ReadKeyTextUtf8(key.get(), nullptr, out.friendlyName.text));
     out.framework = {ReadKeyText(key.get(), qx::kClassNameValue), ReadKeyText(key.get(), qx::kFileValue)};
     out.count = ReadStored(key.get(), qx::kCountValue);
+    out.machineMap = ReadObjectMapBelow(key.get());
     return out;
 }
 

@@ -1,11 +1,12 @@
-// What doctor reads of one component's key, in one open of it: the friendly
-// name, "Class Name" and "File" as the library reads them (REG_SZ texts; the
-// friendly name through the wide functions, in UTF-8, as it is only shown),
-// and "RefCount" as it is stored.
+// What doctor reads of one component's key, in one open of it: "Class Name"
+// and "File" as the library reads them (REG_SZ texts), "RefCount" as it is
+// stored, and the machine's object map below the key. The friendly name is
+// read only where a finding shows it.
 #pragma once
 
 #include "qxreg/registry/component_reads.h"
 #include "qxreg/registry/framework_record.h"
+#include "qxreg/registry/object_maps.h"
 
 #include <windows.h>
 
@@ -20,9 +21,9 @@ struct StoredValue {
 };
 
 struct ComponentRecord {
-    TextRead friendlyName;
     FrameworkRecord framework;
     StoredValue count;
+    ObjectMap machineMap;
 };
 
 ComponentRecord ReadComponentRecord(const CLSID& classId);

@@ -6,9 +6,10 @@
 
 namespace qxreg {
 
-ObjectMap ReadObjectMap(HKEY root, const std::string& componentKeyPath) {
+namespace {
+
+ObjectMap MapOf(HKEY root, const std::string& path) {
     ObjectMap map;
-    const std::string path = componentKeyPath + "\\" + qx::kObjectMapKey;
     LONG error = ERROR_SUCCESS;
     std::vector<RegistryValue> values = ListValues(root, path, &error);
     if (error == ERROR_FILE_NOT_FOUND) return map;
@@ -23,5 +24,13 @@ ObjectMap ReadObjectMap(HKEY root, const std::string& componentKeyPath) {
     }
     return map;
 }
+
+}  // namespace
+
+ObjectMap ReadObjectMap(HKEY root, const std::string& componentKeyPath) {
+    return MapOf(root, componentKeyPath + "\\" + qx::kObjectMapKey);
+}
+
+ObjectMap ReadObjectMapBelow(HKEY componentKey) { return MapOf(componentKey, qx::kObjectMapKey); }
 
 }  // namespace qxreg

@@ -22,5 +22,7 @@ struct ObjectMap {
 
 // root\SOFTWARE\Lorvane\Component Installed\{component}\Object ID Map.
 ObjectMap ReadObjectMap(HKEY root, const std::string& componentKeyPath);
+// The map below a component key already open.
+ObjectMap ReadObjectMapBelow(HKEY componentKey);
 
 }  // namespace qxreg
