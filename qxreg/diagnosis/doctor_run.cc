@@ -68,10 +68,23 @@ private:
 struct ComponentPlan {
     CLSID classId;
     ModuleCheck module;
+    // A framework effect: a finding about its module already says why its
+    // filter cannot be made.
+    bool frameworkEffect = false;
 };
 
+// COM's findings that keep COM from making the class at all (a threading
+// model it does not know only confines the object to the main apartment).
+bool KeepsComFromMaking(const std::vector<Finding>& findings) {
+    for (const Finding& finding : findings)
+        if (finding.code != std::string("com-threading-model")) return true;
+    return false;
+}
+
+// `unmakeable` receives the effects whose findings already give the reason
+// their filter cannot be made, so that making them does not report it again.
 std::vector<ComponentPlan> CheckRecords(const RegistryOutline& outline, const ClassIdSet& effects, Progress& progress,
-                                        FindingSink& sink) {
+                                        FindingSink& sink, ClassIdSet& unmakeable) {
     std::vector<ComponentPlan> plans;
     plans.reserve(outline.machine.size());
     for (const CLSID& classId : outline.machine) {
@@ -82,6 +95,8 @@ std::vector<ComponentPlan> CheckRecords(const RegistryOutline& outline, const Cl
         const FrameworkRecord& record = values.framework;
         const bool effect = effects.count(classId) != 0;
         ModuleCheck module = PlanModuleCheck(classId, record);
+        const bool frameworkEffect = effect && record.isFrameworkFilter();
+        if (frameworkEffect && !module.findings.empty()) unmakeable.insert(classId);
         sink.EmitAll(module.findings, classId);
         sink.EmitAll(CheckRegistrationCount(classId, values.count), classId);
         const ObjectMap user = outline.inUser.count(classId)
@@ -89,15 +104,18 @@ std::vector<ComponentPlan> CheckRecords(const RegistryOutline& outline, const Cl
                                    : ObjectMap();
         sink.EmitAll(CheckObjectMaps(classId, values.machineMap, user), classId);
         // The effect manager makes an effect without a readable "Class Name" through COM.
-        if (effect && !record.isFrameworkFilter())
-            sink.EmitAll(CheckComRegistration(classId, ReadComRegistration(classId)), classId);
-        plans.push_back({classId, std::move(module)});
+        if (effect && !record.isFrameworkFilter()) {
+            const std::vector<Finding> com = CheckComRegistration(classId, ReadComRegistration(classId));
+            if (KeepsComFromMaking(com)) unmakeable.insert(classId);
+            sink.EmitAll(com, classId);
+        }
+        plans.push_back({classId, std::move(module), frameworkEffect});
     }
     return plans;
 }
 
 void CheckModules(const std::vector<ComponentPlan>& plans, WorkerClient& worker, Progress& progress,
-                  FindingSink& sink) {
+                  FindingSink& sink, ClassIdSet& unmakeable) {
     std::vector<WorkItem> items;
     items.reserve(plans.size());
     for (const ComponentPlan& plan : plans) items.push_back({plan.module.module, plan.module.request});
@@ -105,12 +123,18 @@ void CheckModules(const std::vector<ComponentPlan>& plans, WorkerClient& worker,
     RunGrouped(worker, items, [&](std::size_t index, const WorkerAnswer& answer) {
         progress.Show("doctor: loading modules", ++done, items.size());
         const ComponentPlan& plan = plans[index];
-        if (!plan.module.request.empty()) sink.EmitAll(ModuleFindings(plan.module, answer), plan.classId);
+        if (plan.module.request.empty()) return;
+        const std::vector<Finding> findings = ModuleFindings(plan.module, answer);
+        if (plan.frameworkEffect && !findings.empty()) unmakeable.insert(plan.classId);
+        sink.EmitAll(findings, plan.classId);
     });
 }
 
 // Every effect the effect manager lists, made as "effects --create" makes it.
-void CreateEffects(DWORD timeoutSeconds, Progress& progress, FindingSink& sink, DoctorSummary& summary) {
+// One that cannot be made for a reason already reported counts as not made
+// without a second finding.
+void CreateEffects(DWORD timeoutSeconds, const ClassIdSet& unmakeable, Progress& progress, FindingSink& sink,
+                   DoctorSummary& summary) {
     std::vector<effectmanager::Effect> effects;
     {
         effectmanager::EffectHost host("qxreg");
@@ -139,6 +163,7 @@ void CreateEffects(DWORD timeoutSeconds, Progress& progress, FindingSink& sink, 
             return;
         }
         const CLSID& classId = effects[index].classId;
+        if (unmakeable.count(classId)) return;
         sink.Emit({std::string(), "its filter cannot be made: " + result.text,
                    "fix what the reason names, or remove the effect: qxreg unregister --clsid " +
                        FormatClassId(classId) + " --category " + qx::kEffectCategory,
@@ -163,13 +188,17 @@ DoctorSummary RunDoctorChecks(const DoctorOptions& options, Progress& progress,
     if (!outline.machine.empty()) worker.Prestart();
 
     const ClassIdSet effects = CategoryMembers(outline, qx::kEffectCategory);
+    // An effect listed without a component key: its entry's finding says why it cannot be made.
+    ClassIdSet unmakeable;
+    for (const CLSID& classId : effects)
+        if (!outline.inMachine.count(classId)) unmakeable.insert(classId);
     for (const Finding& finding : CheckCategoryEntries(outline)) sink.Emit(finding);
-    const std::vector<ComponentPlan> plans = CheckRecords(outline, effects, progress, sink);
-    CheckModules(plans, worker, progress, sink);
+    const std::vector<ComponentPlan> plans = CheckRecords(outline, effects, progress, sink, unmakeable);
+    CheckModules(plans, worker, progress, sink, unmakeable);
     for (const CLSID& classId : outline.userOnly)
         sink.EmitAll(CheckObjectMaps(classId, ObjectMap(), ReadObjectMap(HKEY_CURRENT_USER, QueryComponentKeyPath(classId))),
                      classId);
-    if (options.create) CreateEffects(options.timeoutSeconds, progress, sink, summary);
+    if (options.create) CreateEffects(options.timeoutSeconds, unmakeable, progress, sink, summary);
     progress.Clear();
     return summary;
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 namespace qxregtest {
@@ -158,6 +159,39 @@ TEST_F(QxregDoctor, EachProblemIsReportedWithItsComponentAndARemedy) {
             << code << " is not in qxreg help json";
     }
     EXPECT_EQ(codes, expected.size()) << json;
+}
+
+// One finding per cause: an effect whose module, class or COM registration
+// the checks already found wanting cannot be made either, and making it does
+// not report that again; a fault only making shows is reported by making.
+TEST_F(QxregDoctor, CreateReportsEachCauseOnce) {
+    const std::string filters = BinFile("qxtest_filter_a.dll");
+    std::multimap<std::string, std::string> expected = {
+        {AddEffect("Missing module", "CTestFilterA", "Z:\\no\\such.dll"), "module-not-found"},
+        {AddEffect("Unknown class", "CNoSuchFilter", filters), "framework-class-unknown"},
+        {AddEffect("Not known to COM", nullptr, BinFile("qxreg_component.dll")), "com-class-not-registered"},
+        {AddEffect("Throwing", "CThrowingFilterA", filters), "effect-not-created"},
+    };
+    const std::string orphan = GuidText(NewGuid());
+    WriteString(machine(), CategoryEntry("CATEGORY_Effect", orphan), nullptr, "Orphan");
+    expected.emplace(orphan, "category-entry-without-component");
+
+    ToolRun run = Run({"doctor", "--create", "--json"});
+    EXPECT_EQ(run.exitCode, 1u) << run;
+    qxreg::JsonNode root;
+    std::string error;
+    ASSERT_TRUE(qxreg::ParseJson(run.out, root, error)) << error << "\n" << run;
+    std::multimap<std::string, std::string> reported;
+    for (const qxreg::JsonNode& finding : root.Member("findings")->items)
+        reported.emplace(finding.Member("component")->text, finding.Member("code")->text);
+    EXPECT_EQ(reported, expected) << run;
+    unsigned long long tried = 0, made = 1;
+    const qxreg::JsonNode* summary = root.Member("summary");
+    ASSERT_TRUE(qxreg::UnsignedOf(*summary->Member("effects_tried"), tried) &&
+                qxreg::UnsignedOf(*summary->Member("effects_made"), made))
+        << run;
+    EXPECT_EQ(tried, 5u) << "every listed effect is still made";
+    EXPECT_EQ(made, 0u);
 }
 
 // doctor loads a module as the library would, so a module planted in the
