@@ -13,9 +13,10 @@
 namespace qxreg {
 namespace {
 
-// Each part is one line of UTF-8, whatever the registry put into it.
+// Each part is one line of UTF-8, whatever the registry put into it; the
+// subject's line ends in the finding's code, as check prints it.
 void PrintFinding(const Finding& finding) {
-    PrintUtf8(ShownUtf8(finding.subject) + "\n");
+    PrintUtf8(ShownUtf8(finding.subject) + " [" + finding.code + "]\n");
     PrintUtf8("  problem:    " + ShownUtf8(finding.problem) + "\n");
     PrintUtf8("  what to do: " + ShownUtf8(finding.remedy) + "\n");
 }
@@ -78,7 +79,9 @@ const Command kDoctorCommand = {
     "usage: qxreg doctor [--create] [--timeout SECONDS] [--json]\n"
     "\n"
     "Checks every category entry and every component, and prints each problem\n"
-    "with the component, what is wrong and what to do, as soon as it is found:\n"
+    "with the component and its code (as in \"{...} \\\"Echo\\\" [module-not-found]\"),\n"
+    "what is wrong and what to do, as soon as it is found, one finding per\n"
+    "cause:\n"
     "  - category entries that are not class identifier texts, or whose\n"
     "    component has no component key;\n"
     "  - components whose module cannot be resolved, does not load, or lacks\n"
@@ -94,7 +97,8 @@ const Command kDoctorCommand = {
     "    maps whose identifiers the machine's map contradicts.\n"
     "\n"
     "  --create    also makes every effect's filter, as \"qxreg effects --create\"\n"
-    "              does, and reports each one that cannot be made and why.\n"
+    "              does, and reports each one that cannot be made and why\n"
+    "              (unless a problem above already says why).\n"
     "  --timeout   seconds one module load or one creation may take before it\n"
     "              counts as hung (default 10).\n"
     "  --json      the findings as one JSON document (see \"qxreg help json\"),\n"

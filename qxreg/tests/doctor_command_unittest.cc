@@ -142,23 +142,26 @@ TEST_F(QxregDoctor, EachProblemIsReportedWithItsComponentAndARemedy) {
               std::string::npos)
         << run;
 
-    // The same as JSON: one finding each, with a code that "qxreg help json" lists.
+    // The same as JSON: one finding each, with a code that "qxreg help json"
+    // lists, and the same codes as the text shows.
     ASSERT_TRUE(SetEnvironmentVariableA("QXREG_TEST_LOAD_FAULT", "hang"));
     ToolRun json = Run({"doctor", "--timeout", "2", "--json"});
     SetEnvironmentVariableA("QXREG_TEST_LOAD_FAULT", nullptr);
     EXPECT_EQ(json.exitCode, 1u) << json;
     const std::string listed = Run({"help", "json"}).out;
     const std::string lead = "{\"code\": \"";
-    std::size_t codes = 0;
+    std::multiset<std::string> jsonCodes, textCodes;
     for (std::size_t at = json.out.find(lead); at != std::string::npos; at = json.out.find(lead, at + 1)) {
         const std::size_t start = at + lead.size();
         const std::string code = json.out.substr(start, json.out.find('"', start) - start);
-        ++codes;
+        jsonCodes.insert(code);
         EXPECT_TRUE(listed.find(" " + code + ",") != std::string::npos ||
                     listed.find(" " + code + ".") != std::string::npos)
             << code << " is not in qxreg help json";
     }
-    EXPECT_EQ(codes, expected.size()) << json;
+    EXPECT_EQ(jsonCodes.size(), expected.size()) << json;
+    for (const Reported& got : findings) textCodes.insert(got.code);
+    EXPECT_EQ(textCodes, jsonCodes) << run;
 }
 
 // One finding per cause: an effect whose module, class or COM registration

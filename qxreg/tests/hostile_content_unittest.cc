@@ -37,7 +37,7 @@ TEST_F(QxregHostileContent, DoctorAppliesTheListingsRuleToCategoryEntries) {
     ASSERT_TRUE(native.Key(machine(), category, fullWidth));
 
     ToolRun run = Run({"doctor"});
-    const std::string problem = "\n  problem:    has a name the 8-bit functions cannot spell";
+    const std::string problem = " [unspellable-key-name]\n  problem:    has a name the 8-bit functions cannot spell";
     EXPECT_NE(run.out.find("category entry CATEGORY_Other\\" + id + "\\x00junk" + problem), std::string::npos)
         << run;
     EXPECT_NE(run.out.find("category entry CATEGORY_Other\\{\\uff21" + id.substr(2) + problem), std::string::npos)

@@ -139,7 +139,8 @@ TEST_F(QxregReading, DoctorKeepsNamesOutsideTheCodePage) {
     const std::string subject = id + " \"\xe5\x8a\xb9\xe6\x9e\x9c Echo\"";
     ToolRun text = Run({"doctor"});
     ToolRun json = Run({"doctor", "--json"});
-    EXPECT_NE(("\n" + text.out).find("\n" + subject + "\n  problem:    its \"RefCount\" is 0"), std::string::npos)
+    EXPECT_NE(("\n" + text.out).find("\n" + subject + " [ref-count-zero]\n  problem:    its \"RefCount\" is 0"),
+              std::string::npos)
         << text;
     qxreg::JsonNode root;
     std::string error;

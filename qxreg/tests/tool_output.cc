@@ -12,7 +12,13 @@ std::vector<Reported> FindingsOf(const std::string& out) {
     }
     for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
         if (lines[i + 1].rfind("  problem:    ", 0) != 0 || lines[i + 2].rfind("  what to do: ", 0) != 0) continue;
-        findings.push_back({lines[i], lines[i + 1].substr(14), lines[i + 2].substr(14)});
+        std::string subject = lines[i], code;
+        const std::size_t open = subject.rfind(" [");
+        if (open != std::string::npos && subject.back() == ']') {
+            code = subject.substr(open + 2, subject.size() - open - 3);
+            subject.erase(open);
+        }
+        findings.push_back({subject, code, lines[i + 1].substr(14), lines[i + 2].substr(14)});
         i += 2;
     }
     return findings;

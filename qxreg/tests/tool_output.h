@@ -9,10 +9,11 @@
 namespace qxregtest {
 
 struct Reported {
-    std::string subject, problem, remedy;
+    std::string subject, code, problem, remedy;
 };
 
-// Blocks of "SUBJECT\n  problem:    ...\n  what to do: ...\n".
+// Blocks of "SUBJECT [CODE]\n  problem:    ...\n  what to do: ...\n"; the
+// code is empty for a subject line that ends in none.
 std::vector<Reported> FindingsOf(const std::string& out);
 
 // The effects table's rows by class identifier: the cells after it.
