@@ -73,9 +73,10 @@ int RunEffects(const Arguments& arguments) {
     WorkerClient worker(timeoutSeconds);
     if (create) worker.Prestart();
     const EffectRecords listed = ReadEffectRecords();
-    // No category at all is an empty registry, not a failure.
+    // No category at all is an empty registry, not a failure; one that
+    // exists but denies reading is.
     const std::string category = std::string(qx::kCategoryRoot) + "\\" + qx::kEffectCategory;
-    if (listed.result != QXINTRFC_OK && KeyExists(HKEY_LOCAL_MACHINE, category))
+    if (listed.result != QXINTRFC_OK && !KeyIsMissing(HKEY_LOCAL_MACHINE, category))
         return Fail("the category CATEGORY_Effect cannot be read");
     const std::vector<EffectRecord>& effects = listed.effects;
 

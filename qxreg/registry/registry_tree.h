@@ -46,5 +46,8 @@ std::string ReadableName(const std::wstring& wide);
 std::vector<RegistryValue> ListValues(HKEY root, const std::string& path, LONG* error = nullptr);
 
 bool KeyExists(HKEY root, const std::string& path);
+// Whether root\path does not exist at all: a key that exists but cannot be
+// opened (its access denies it) is not missing.
+bool KeyIsMissing(HKEY root, const std::string& path);
 
 }  // namespace qxreg

@@ -41,7 +41,6 @@ TEST_F(QxregArguments, BadCommandLinesGiveOneLineAndAnExitStatus) {
     const Refusal cases[] = {
         {{}, 2, "no command given"},
         {{"frobnicate"}, 2, "unknown command \"frobnicate\""},
-        {{"list"}, 2, "missing CATEGORY"},
         {{"list", "A", "B"}, 2, "unexpected argument \"B\""},
         {{"list", ""}, 2, "the category name is empty"},
         {{"export", "--bogus"}, 2, "unknown option --bogus"},

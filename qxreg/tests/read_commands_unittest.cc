@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -52,10 +54,91 @@ TEST_F(QxregReading, ListShowsMembersWithNamesOrWhyNot) {
     EXPECT_EQ(run.exitCode, 0u) << run;
     EXPECT_EQ(run.out, "Category \"CATEGORY_Empty\" has no components.\n");
 
+    // A category that does not exist is an empty one, as for effects.
     run = Run({"list", "CATEGORY_Missing"});
-    EXPECT_EQ(run.exitCode, 1u) << run;
-    EXPECT_NE(run.err.find("category \"CATEGORY_Missing\": QXINTRFC_NOT_FOUND (5)"), std::string::npos) << run;
-    EXPECT_TRUE(run.out.empty()) << run;
+    EXPECT_EQ(run.exitCode, 0u) << run;
+    EXPECT_EQ(run.out, "Category \"CATEGORY_Missing\" has no components (no such category).\n") << run;
+    EXPECT_TRUE(run.err.empty()) << run;
+    run = Run({"list", "CATEGORY_Missing", "--json"});
+    EXPECT_EQ(run.exitCode, 0u) << run;
+    EXPECT_NE(run.out.find("\"category\": \"CATEGORY_Missing\",\n  \"components\": []"), std::string::npos) << run;
+}
+
+// The line of a table that starts with `id`, or "" when there is none.
+std::string LineOf(const std::string& out, const std::string& id) {
+    const std::size_t at = ("\n" + out).find("\n" + id);
+    return at == std::string::npos ? std::string() : out.substr(at, out.find('\n', at) - at);
+}
+
+// Without a category: every component key, then every class a category names
+// without one, each with the categories it is entered in.
+TEST_F(QxregReading, ListWithoutCategoryGivesEveryComponentWithItsCategories) {
+    ToolRun run = Run({"list"});
+    EXPECT_EQ(run.exitCode, 0u) << run;
+    EXPECT_EQ(run.out, "No components are registered.\n") << run;
+
+    const std::string both = AddComponent("In both", "", "CATEGORY_Effect");
+    WriteString(machine(), CategoryEntry("CATEGORY_Other", both), nullptr, "x");
+    const std::string none = AddComponent("In none", "");
+    const std::string orphan = GuidText(NewGuid());
+    WriteString(machine(), CategoryEntry("CATEGORY_Other", orphan), nullptr, "x");
+    WriteString(machine(), CategoryEntry("CATEGORY_Other", "not-a-class-id"), nullptr, "x");
+
+    run = Run({"list"});
+    ASSERT_EQ(run.exitCode, 0u) << run;
+    EXPECT_EQ(run.out.rfind("Class identifier", 0), 0u) << run;
+    EXPECT_NE(run.out.substr(0, run.out.find('\n')).find("Categories"), std::string::npos) << run;
+    const struct {
+        std::string id, name, categories;
+    } rows[] = {{both, "In both", "CATEGORY_Effect, CATEGORY_Other"},
+                {none, "In none", "(none)"},
+                {orphan, "(no friendly name: QXINTRFC_NOT_FOUND (5))", "CATEGORY_Other"}};
+    for (const auto& row : rows) {
+        const std::string line = LineOf(run.out, row.id);
+        EXPECT_NE(line.find("  " + row.name + "  "), std::string::npos) << row.id << "\n" << run;
+        EXPECT_EQ(line.substr(line.size() - std::min(line.size(), row.categories.size())), row.categories) << run;
+    }
+    EXPECT_GT(run.out.find(orphan), std::max(run.out.find(both), run.out.find(none))) << "component keys first\n" << run;
+    EXPECT_EQ(run.out.find("not-a-class-id"), std::string::npos) << run;
+
+    ToolRun json = Run({"list", "--json"});
+    ASSERT_EQ(json.exitCode, 0u) << json;
+    qxreg::JsonNode root;
+    std::string error;
+    ASSERT_TRUE(qxreg::ParseJson(json.out, root, error)) << error << "\n" << json;
+    EXPECT_EQ(root.Member("category")->kind, qxreg::JsonNode::kNull) << json;
+    std::map<std::string, std::string> categories;
+    for (const qxreg::JsonNode& component : root.Member("components")->items) {
+        std::string joined;
+        for (const qxreg::JsonNode& category : component.Member("categories")->items)
+            joined += (joined.empty() ? "" : ", ") + category.text;
+        categories[component.Member("class_id")->text] = joined;
+    }
+    EXPECT_EQ(categories, (std::map<std::string, std::string>{
+                              {both, "CATEGORY_Effect, CATEGORY_Other"}, {none, ""}, {orphan, "CATEGORY_Other"}}))
+        << json;
+}
+
+// A category that exists but denies reading is a failure, not an empty one,
+// for every listing that reads it.
+TEST_F(QxregReading, ListingsFailOnACategoryThatCannotBeRead) {
+    AddComponent("Echo", "", "CATEGORY_Effect");
+    const std::string category = kCategoryRoot + "\\CATEGORY_Effect";
+    SetKeyAccess(machine(), category, "D:(A;;WDSD;;;WD)");
+    const struct {
+        std::vector<std::string> arguments;
+        const char* error;
+    } cases[] = {
+        {{"list"}, "category \"CATEGORY_Effect\": QXINTRFC_NOT_FOUND (5)"},
+        {{"list", "CATEGORY_Effect"}, "category \"CATEGORY_Effect\": QXINTRFC_NOT_FOUND (5): it cannot be read"},
+        {{"effects"}, "the category CATEGORY_Effect cannot be read"},
+    };
+    for (const auto& c : cases) {
+        ToolRun run = Run(c.arguments);
+        EXPECT_EQ(run.exitCode, 1u) << c.arguments.size() << "\n" << run;
+        EXPECT_NE(run.err.find(c.error), std::string::npos) << run;
+    }
+    SetKeyAccess(machine(), category, "D:(A;;KA;;;WD)");
 }
 
 // Names written through the wide functions, one outside every 8-bit code

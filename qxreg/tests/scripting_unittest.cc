@@ -293,16 +293,6 @@ TEST_F(QxregScripting, DryRunShowsWhatWouldChangeAndWritesNothing) {
     EXPECT_EQ(Export(), changed);
 }
 
-// Sets the DACL of root\path from an SDDL text.
-void SetKeyAccess(HKEY root, const std::string& path, const char* sddl) {
-    qx::UniqueHKey key;
-    ASSERT_EQ(RegOpenKeyExA(root, path.c_str(), 0, WRITE_DAC, key.put()), ERROR_SUCCESS) << path;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &descriptor, nullptr));
-    EXPECT_EQ(RegSetKeySecurity(key.get(), DACL_SECURITY_INFORMATION, descriptor), ERROR_SUCCESS);
-    LocalFree(descriptor);
-}
-
 TEST_F(QxregScripting, AWriteThatFailsStopsTheImportAndSaysHowFarItCame) {
     SeedRegistry();
     const std::string file = TempFile("backup.json");

@@ -6,7 +6,18 @@
 #include "qxreg/worker/command_line.h"
 #include "testing/registry_sandbox.h"
 
+#include <sddl.h>
+
 namespace qxregtest {
+
+void SetKeyAccess(HKEY root, const std::string& path, const char* sddl) {
+    qx::UniqueHKey key;
+    ASSERT_EQ(RegOpenKeyExA(root, path.c_str(), 0, WRITE_DAC, key.put()), ERROR_SUCCESS) << path;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &descriptor, nullptr));
+    EXPECT_EQ(RegSetKeySecurity(key.get(), DACL_SECURITY_INFORMATION, descriptor), ERROR_SUCCESS);
+    LocalFree(descriptor);
+}
 
 std::ostream& operator<<(std::ostream& stream, const ToolRun& run) {
     return stream << "exit " << run.exitCode << "\n--- stdout\n" << run.out << "--- stderr\n" << run.err;

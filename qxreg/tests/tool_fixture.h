@@ -79,6 +79,10 @@ private:
     bool ok_ = false;
 };
 
+// Sets the DACL of root\path from an SDDL text ("D:(A;;KA;;;WD)" gives all
+// access back).
+void SetKeyAccess(HKEY root, const std::string& path, const char* sddl);
+
 // The registry layout, as the tests arrange it by hand.
 using qxtest::CategoryEntry;
 using qxtest::ComponentKey;
