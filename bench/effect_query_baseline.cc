@@ -62,6 +62,38 @@ void ReadFriendlyName(const CLSID& id, char (&name)[256]) {
 
 }  // namespace
 
+bool HandWrittenLister(std::vector<ListedEffect>& effects) {
+    effects.clear();
+    qx::UniqueHKey category;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kCategory, 0, KEY_READ, category.put()) != ERROR_SUCCESS) return false;
+    char entry[256];
+    for (DWORD index = 0;; ++index) {
+        DWORD length = sizeof entry;
+        const LONG rc = RegEnumKeyExA(category.get(), index, entry, &length, nullptr, nullptr, nullptr, nullptr);
+        if (rc == ERROR_NO_MORE_ITEMS) return true;
+        if (rc != ERROR_SUCCESS) return false;
+        wchar_t wide[39];
+        CLSID id;
+        if (length != 38 || MultiByteToWideChar(CP_ACP, 0, entry, -1, wide, 39) == 0 || FAILED(CLSIDFromString(wide, &id)))
+            continue;
+        char path[sizeof kComponentRoot + 38];
+        std::memcpy(path, kComponentRoot, sizeof kComponentRoot - 1);
+        std::memcpy(path + sizeof kComponentRoot - 1, entry, 39);
+        char name[256] = "";
+        qx::UniqueHKey key;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, key.put()) == ERROR_SUCCESS) {
+            DWORD size = sizeof name - 1, type = REG_NONE;
+            if (RegQueryValueExA(key.get(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(name), &size) ==
+                    ERROR_SUCCESS &&
+                type == REG_SZ)
+                name[size] = '\0';
+            else
+                name[0] = '\0';
+        }
+        effects.push_back(ListedEffect{name, id});
+    }
+}
+
 bool HandWrittenEffectQuery(std::vector<ListedEffect>& effects) {
     DWORD count = 0;
     if (!EnumerateCategory(nullptr, count)) return false;

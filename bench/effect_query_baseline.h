@@ -19,4 +19,10 @@ struct ListedEffect {
 // False when the category cannot be read.
 bool HandWrittenEffectQuery(std::vector<ListedEffect>& effects);
 
+// The effects listed as a host written by hand lists them, in one pass: the
+// category's entries enumerated once, each converted and its component key
+// opened, its friendly name read and the key closed. False when the
+// category cannot be read.
+bool HandWrittenLister(std::vector<ListedEffect>& effects);
+
 }  // namespace bench
