@@ -81,10 +81,18 @@ bool KeepsComFromMaking(const std::vector<Finding>& findings) {
     return false;
 }
 
-// `unmakeable` receives the effects whose findings already give the reason
-// their filter cannot be made, so that making them does not report it again.
+// What the checks learn of the effects, for making them afterwards.
+struct CheckedEffects {
+    // Those whose findings already give the reason their filter cannot be
+    // made, so that making them does not report it again.
+    ClassIdSet unmakeable;
+    // The module each one's filter comes from (EffectModuleFile), from the
+    // values read for the checks.
+    std::map<CLSID, std::string, ClassIdLess> modules;
+};
+
 std::vector<ComponentPlan> CheckRecords(const RegistryOutline& outline, const ClassIdSet& effects, Progress& progress,
-                                        FindingSink& sink, ClassIdSet& unmakeable) {
+                                        FindingSink& sink, CheckedEffects& checked) {
     std::vector<ComponentPlan> plans;
     plans.reserve(outline.machine.size());
     for (const CLSID& classId : outline.machine) {
@@ -96,7 +104,8 @@ std::vector<ComponentPlan> CheckRecords(const RegistryOutline& outline, const Cl
         const bool effect = effects.count(classId) != 0;
         ModuleCheck module = PlanModuleCheck(classId, record);
         const bool frameworkEffect = effect && record.isFrameworkFilter();
-        if (frameworkEffect && !module.findings.empty()) unmakeable.insert(classId);
+        if (frameworkEffect && !module.findings.empty()) checked.unmakeable.insert(classId);
+        if (frameworkEffect) checked.modules.emplace(classId, EffectModuleFile(classId, record));
         sink.EmitAll(module.findings, classId);
         sink.EmitAll(CheckRegistrationCount(classId, values.count), classId);
         const ObjectMap user = outline.inUser.count(classId)
@@ -105,8 +114,10 @@ std::vector<ComponentPlan> CheckRecords(const RegistryOutline& outline, const Cl
         sink.EmitAll(CheckObjectMaps(classId, values.machineMap, user), classId);
         // The effect manager makes an effect without a readable "Class Name" through COM.
         if (effect && !record.isFrameworkFilter()) {
-            const std::vector<Finding> com = CheckComRegistration(classId, ReadComRegistration(classId));
-            if (KeepsComFromMaking(com)) unmakeable.insert(classId);
+            const ComRegistration registration = ReadComRegistration(classId);
+            const std::vector<Finding> com = CheckComRegistration(classId, registration);
+            if (KeepsComFromMaking(com)) checked.unmakeable.insert(classId);
+            checked.modules.emplace(classId, registration.serverFile);
             sink.EmitAll(com, classId);
         }
         plans.push_back({classId, std::move(module), frameworkEffect});
@@ -115,7 +126,7 @@ std::vector<ComponentPlan> CheckRecords(const RegistryOutline& outline, const Cl
 }
 
 void CheckModules(const std::vector<ComponentPlan>& plans, WorkerClient& worker, Progress& progress,
-                  FindingSink& sink, ClassIdSet& unmakeable) {
+                  FindingSink& sink, CheckedEffects& checked) {
     std::vector<WorkItem> items;
     items.reserve(plans.size());
     for (const ComponentPlan& plan : plans) items.push_back({plan.module.module, plan.module.request});
@@ -125,7 +136,7 @@ void CheckModules(const std::vector<ComponentPlan>& plans, WorkerClient& worker,
         const ComponentPlan& plan = plans[index];
         if (plan.module.request.empty()) return;
         const std::vector<Finding> findings = ModuleFindings(plan.module, answer);
-        if (plan.frameworkEffect && !findings.empty()) unmakeable.insert(plan.classId);
+        if (plan.frameworkEffect && !findings.empty()) checked.unmakeable.insert(plan.classId);
         sink.EmitAll(findings, plan.classId);
     });
 }
@@ -133,7 +144,7 @@ void CheckModules(const std::vector<ComponentPlan>& plans, WorkerClient& worker,
 // Every effect the effect manager lists, made as "effects --create" makes it.
 // One that cannot be made for a reason already reported counts as not made
 // without a second finding.
-void CreateEffects(DWORD timeoutSeconds, const ClassIdSet& unmakeable, Progress& progress, FindingSink& sink,
+void CreateEffects(DWORD timeoutSeconds, const CheckedEffects& checked, Progress& progress, FindingSink& sink,
                    DoctorSummary& summary) {
     std::vector<effectmanager::Effect> effects;
     {
@@ -149,7 +160,11 @@ void CreateEffects(DWORD timeoutSeconds, const ClassIdSet& unmakeable, Progress&
     std::vector<WorkItem> items;
     items.reserve(effects.size());
     for (const effectmanager::Effect& effect : effects) {
-        const std::string module = EffectModuleFile(effect.classId, ReadFrameworkRecord(effect.classId));
+        // Known from the checks, unless the effect has no component key of its own.
+        auto known = checked.modules.find(effect.classId);
+        const std::string module = known != checked.modules.end()
+                                       ? known->second
+                                       : EffectModuleFile(effect.classId, ReadFrameworkRecord(effect.classId));
         items.push_back({module, CreateEffectRequest(effect.classId, effect.name, module)});
     }
     // A worker of its own: classes of the modules loaded for the checks
@@ -163,7 +178,7 @@ void CreateEffects(DWORD timeoutSeconds, const ClassIdSet& unmakeable, Progress&
             return;
         }
         const CLSID& classId = effects[index].classId;
-        if (unmakeable.count(classId)) return;
+        if (checked.unmakeable.count(classId)) return;
         sink.Emit({std::string(), "its filter cannot be made: " + result.text,
                    "fix what the reason names, or remove the effect: qxreg unregister --clsid " +
                        FormatClassId(classId) + " --category " + qx::kEffectCategory,
@@ -189,16 +204,16 @@ DoctorSummary RunDoctorChecks(const DoctorOptions& options, Progress& progress,
 
     const ClassIdSet effects = CategoryMembers(outline, qx::kEffectCategory);
     // An effect listed without a component key: its entry's finding says why it cannot be made.
-    ClassIdSet unmakeable;
+    CheckedEffects checked;
     for (const CLSID& classId : effects)
-        if (!outline.inMachine.count(classId)) unmakeable.insert(classId);
+        if (!outline.inMachine.count(classId)) checked.unmakeable.insert(classId);
     for (const Finding& finding : CheckCategoryEntries(outline)) sink.Emit(finding);
-    const std::vector<ComponentPlan> plans = CheckRecords(outline, effects, progress, sink, unmakeable);
-    CheckModules(plans, worker, progress, sink, unmakeable);
+    const std::vector<ComponentPlan> plans = CheckRecords(outline, effects, progress, sink, checked);
+    CheckModules(plans, worker, progress, sink, checked);
     for (const CLSID& classId : outline.userOnly)
         sink.EmitAll(CheckObjectMaps(classId, ObjectMap(), ReadObjectMap(HKEY_CURRENT_USER, QueryComponentKeyPath(classId))),
                      classId);
-    if (options.create) CreateEffects(options.timeoutSeconds, unmakeable, progress, sink, summary);
+    if (options.create) CreateEffects(options.timeoutSeconds, checked, progress, sink, summary);
     progress.Clear();
     return summary;
 }
