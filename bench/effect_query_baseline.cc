@@ -74,7 +74,8 @@ bool HandWrittenLister(std::vector<ListedEffect>& effects) {
         if (rc != ERROR_SUCCESS) return false;
         wchar_t wide[39];
         CLSID id;
-        if (length != 38 || MultiByteToWideChar(CP_ACP, 0, entry, -1, wide, 39) == 0 || FAILED(CLSIDFromString(wide, &id)))
+        if (length != 38 || MultiByteToWideChar(CP_ACP, 0, entry, -1, wide, 39) == 0 ||
+            FAILED(CLSIDFromString(wide, &id)))
             continue;
         char path[sizeof kComponentRoot + 38];
         std::memcpy(path, kComponentRoot, sizeof kComponentRoot - 1);

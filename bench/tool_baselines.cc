@@ -137,8 +137,9 @@ public:
                 if (category == "CATEGORY_Effect") effects.insert(id);
             }
         }
-        for (const auto& component : machine) CheckComponent(component.first, component.second, user.count(component.first) != 0,
-                                                            effects.count(component.first) != 0);
+        for (const auto& component : machine)
+            CheckComponent(component.first, component.second, user.count(component.first) != 0,
+                           effects.count(component.first) != 0);
         for (const GUID& id : user)
             if (!machine.count(id)) CheckUserOnly(id);
         return problems_;
@@ -155,9 +156,10 @@ private:
         std::string file, className;
         const bool hasFile = Text(key.get(), "File", file), framework = Text(key.get(), "Class Name", className);
         DWORD count = 0, size = sizeof count, type = REG_NONE;
-        const LONG counted = RegQueryValueExA(key.get(), "RefCount", nullptr, &type, reinterpret_cast<BYTE*>(&count), &size);
-        if (counted != ERROR_FILE_NOT_FOUND && (counted != ERROR_SUCCESS || type != REG_DWORD || size != 4 || count == 0))
-            Problem(name);
+        const LONG counted =
+            RegQueryValueExA(key.get(), "RefCount", nullptr, &type, reinterpret_cast<BYTE*>(&count), &size);
+        const bool countFine = counted == ERROR_SUCCESS && type == REG_DWORD && size == sizeof count && count != 0;
+        if (counted != ERROR_FILE_NOT_FOUND && !countFine) Problem(name);
         Map machineMap;
         {
             qx::UniqueHKey map;
