@@ -64,7 +64,7 @@ private:
 };
 
 // Each component's registry checks at once, its module check planned for
-// the worker.
+// the worker and sent to it at once.
 struct ComponentPlan {
     CLSID classId;
     ModuleCheck module;
@@ -91,9 +91,11 @@ struct CheckedEffects {
     std::map<CLSID, std::string, ClassIdLess> modules;
 };
 
-std::vector<ComponentPlan> CheckRecords(const RegistryOutline& outline, const ClassIdSet& effects, Progress& progress,
-                                        FindingSink& sink, CheckedEffects& checked) {
-    std::vector<ComponentPlan> plans;
+// The registry checks of every component, and its module check handed to
+// `modules` as soon as it is planned, so the worker loads modules while the
+// registry is still being read.
+void CheckRecords(const RegistryOutline& outline, const ClassIdSet& effects, Progress& progress, FindingSink& sink,
+                  CheckedEffects& checked, std::vector<ComponentPlan>& plans, GroupedStream& modules) {
     plans.reserve(outline.machine.size());
     for (const CLSID& classId : outline.machine) {
         progress.Show("doctor: reading components", plans.size(), outline.machine.size());
@@ -121,24 +123,28 @@ std::vector<ComponentPlan> CheckRecords(const RegistryOutline& outline, const Cl
             sink.EmitAll(com, classId);
         }
         plans.push_back({classId, std::move(module), frameworkEffect});
+        modules.Add(plans.size() - 1, {plans.back().module.module, plans.back().module.request});
     }
-    return plans;
 }
 
-void CheckModules(const std::vector<ComponentPlan>& plans, WorkerClient& worker, Progress& progress,
-                  FindingSink& sink, CheckedEffects& checked) {
-    std::vector<WorkItem> items;
-    items.reserve(plans.size());
-    for (const ComponentPlan& plan : plans) items.push_back({plan.module.module, plan.module.request});
-    std::size_t done = 0;
-    RunGrouped(worker, items, [&](std::size_t index, const WorkerAnswer& answer) {
-        progress.Show("doctor: loading modules", ++done, items.size());
+// Every component, its module check's findings as its answer comes.
+void CheckComponents(const RegistryOutline& outline, const ClassIdSet& effects, WorkerClient& worker,
+                     Progress& progress, FindingSink& sink, CheckedEffects& checked) {
+    std::vector<ComponentPlan> plans;
+    std::size_t answered = 0;
+    bool reading = true;
+    GroupedStream modules(worker, [&](std::size_t index, const WorkerAnswer& answer) {
+        ++answered;
+        if (!reading) progress.Show("doctor: loading modules", answered, plans.size());
         const ComponentPlan& plan = plans[index];
         if (plan.module.request.empty()) return;
         const std::vector<Finding> findings = ModuleFindings(plan.module, answer);
         if (plan.frameworkEffect && !findings.empty()) checked.unmakeable.insert(plan.classId);
         sink.EmitAll(findings, plan.classId);
     });
+    CheckRecords(outline, effects, progress, sink, checked, plans, modules);
+    reading = false;
+    modules.Finish();
 }
 
 // Every effect the effect manager lists, made as "effects --create" makes it.
@@ -208,8 +214,7 @@ DoctorSummary RunDoctorChecks(const DoctorOptions& options, Progress& progress,
     for (const CLSID& classId : effects)
         if (!outline.inMachine.count(classId)) checked.unmakeable.insert(classId);
     for (const Finding& finding : CheckCategoryEntries(outline)) sink.Emit(finding);
-    const std::vector<ComponentPlan> plans = CheckRecords(outline, effects, progress, sink, checked);
-    CheckModules(plans, worker, progress, sink, checked);
+    CheckComponents(outline, effects, worker, progress, sink, checked);
     for (const CLSID& classId : outline.userOnly)
         sink.EmitAll(CheckObjectMaps(classId, ObjectMap(), ReadObjectMap(HKEY_CURRENT_USER, QueryComponentKeyPath(classId))),
                      classId);

@@ -4,9 +4,11 @@
 #include "qxreg/diagnosis/module_probe.h"
 #include "qxreg/tests/tool_fixture.h"
 #include "qxreg/worker/command_line.h"
+#include "qxreg/worker/grouped_run.h"
 #include "qxreg/worker/tied_process.h"
 #include "qxreg/worker/worker_client.h"
 #include "qxreg/worker/worker_protocol.h"
+#include "testing/registry_sandbox.h"
 
 #include <gtest/gtest.h>
 #include <psapi.h>
@@ -203,6 +205,39 @@ TEST_F(QxregWorker, AWorkerStartsWithoutTheDllsOnlyJobsNeed) {
     ASSERT_TRUE(direct.answered()) << direct.detail;
     EXPECT_NE(direct.Find("created"), nullptr);
     EXPECT_TRUE(HasModule(process.get(), "ole32.dll"));
+}
+
+// Checks added one at a time, as doctor adds them while it reads: two modules
+// asked about in turns, each asked for a class only the other one has, and
+// one question twice. Every item gets one answer, its own module's.
+TEST_F(QxregWorker, AStreamOfChecksAnswersEachItemOnceFromItsOwnModule) {
+    const std::string a = BinFile("qxtest_filter_a.dll"), b = BinFile("qxtest_filter_b.dll");
+    const struct {
+        const std::string& module;
+        const char* className;
+        bool known;
+    } items[] = {{a, "CTestFilterA", true},  {b, "CTestFilterB", true}, {a, "CTestFilterB", false},
+                 {b, "CTestFilterA", false}, {a, "CTestFilterA", true}, {a, "CThrowingFilterA", true}};
+    std::vector<qxreg::ModuleCheck> plans;
+    for (const auto& item : items) {
+        const qxreg::FrameworkRecord record{{QXINTRFC_OK, item.className}, {QXINTRFC_OK, item.module}};
+        plans.push_back(qxreg::PlanModuleCheck(qxtest::NewGuid(), record));
+        ASSERT_FALSE(plans.back().request.empty()) << item.className;
+    }
+    WorkerClient worker(10, BinFile("qxreg.exe"));
+    std::vector<int> answers(plans.size());
+    std::vector<bool> known(plans.size());
+    qxreg::GroupedStream stream(worker, [&](std::size_t index, const WorkerAnswer& answer) {
+        ++answers[index];
+        known[index] = answer.answered() && qxreg::ModuleFindings(plans[index], answer).empty();
+    });
+    for (std::size_t i = 0; i < plans.size(); ++i) stream.Add(i, {plans[i].module, plans[i].request});
+    stream.Finish();
+    for (std::size_t i = 0; i < plans.size(); ++i) {
+        EXPECT_EQ(answers[i], 1) << i;
+        EXPECT_EQ(known[i], items[i].known) << i << " " << items[i].className;
+    }
+    EXPECT_EQ(worker.starts(), 1);
 }
 
 // The system closes every handle of a process that ends, killed or not, so a

@@ -103,4 +103,91 @@ void RunGrouped(WorkerClient& worker, const std::vector<WorkItem>& items,
     }
 }
 
+GroupedStream::GroupedStream(WorkerClient& worker, Done done) : worker_(worker), done_(std::move(done)) {}
+
+void GroupedStream::Add(std::size_t index, const WorkItem& item) {
+    // Answers already in first, which makes room ahead for this one.
+    while (!queue_.empty() && worker_.AnswerWaiting()) AskOldest();
+    if (item.request.empty()) {
+        WorkerAnswer nothing;
+        nothing.outcome = WorkerAnswer::kAnswered;
+        done_(index, nothing);
+        return;
+    }
+    const std::string module = Folded(item.module);
+    auto failed = module.empty() ? failedLoads_.end() : failedLoads_.find(module);
+    const Key key{module, item.request};
+    auto known = answers_.find(key);
+    auto waiting = waiting_.find(key);
+    if (failed != failedLoads_.end()) {
+        done_(index, failed->second);
+    } else if (known != answers_.end()) {
+        done_(index, known->second);
+    } else if (waiting != waiting_.end()) {
+        waiting->second.push_back(index);
+    } else if (modulesAsked_.count(module) && module != lastModule_) {
+        // Other modules' requests went to the worker since this module's: it
+        // would load it again for this one alone, so this waits for them.
+        heldBack_.emplace_back(index, item);
+    } else {
+        modulesAsked_.insert(module);
+        lastModule_ = module;
+        waiting_[key].push_back(index);
+        queue_.push_back({module, item.request});
+        // A crash or hang among many items is followed by a worker already started.
+        if (++queued_ == 2) worker_.KeepStandby();
+        Send();
+    }
+}
+
+void GroupedStream::Finish() {
+    while (!queue_.empty()) AskOldest();
+    // What waited, in the order RunGrouped gives it: each module's together.
+    std::vector<WorkItem> items;
+    for (const auto& held : heldBack_) items.push_back(held.second);
+    const std::vector<std::pair<std::size_t, WorkItem>> held = std::move(heldBack_);
+    heldBack_.clear();
+    lastModule_.clear();
+    modulesAsked_.clear();
+    for (std::size_t place : GroupedOrder(items)) Add(held[place].first, held[place].second);
+    while (!queue_.empty()) AskOldest();
+}
+
+void GroupedStream::Send() {
+    for (Queued& queued : queue_) {
+        if (queued.sent || failedLoads_.count(queued.module)) continue;
+        if (!worker_.SendAhead(queued.request)) return;
+        queued.sent = true;
+    }
+}
+
+void GroupedStream::AskOldest() {
+    const Queued oldest = queue_.front();
+    queue_.pop_front();
+    const Key key{oldest.module, oldest.request};
+    auto failed = oldest.module.empty() ? failedLoads_.end() : failedLoads_.find(oldest.module);
+    if (failed != failedLoads_.end()) {
+        Answered(key, failed->second);
+        return;
+    }
+    const WorkerAnswer answer = worker_.Ask(oldest.request);
+    if (!answer.answered()) {
+        const bool lost = answer.outcome == WorkerAnswer::kCrashed || answer.outcome == WorkerAnswer::kHung;
+        if (lost && answer.whileLoading && !oldest.module.empty()) failedLoads_.emplace(oldest.module, answer);
+        // What was sent ahead went with the worker: to the next one.
+        for (Queued& queued : queue_) queued.sent = false;
+    }
+    Answered(key, answer);
+    Send();
+}
+
+void GroupedStream::Answered(const Key& key, const WorkerAnswer& answer) {
+    answers_.emplace(key, answer);
+    auto waiting = waiting_.find(key);
+    if (waiting == waiting_.end()) return;
+    const std::vector<std::size_t> indexes = std::move(waiting->second);
+    waiting_.erase(waiting);
+    for (std::size_t index : indexes) done_(index, answer);
+}
+
 }  // namespace qxreg

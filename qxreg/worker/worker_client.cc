@@ -259,6 +259,19 @@ bool WorkerClient::SendAhead(const WorkerLine& request) {
     return Send(request, error);
 }
 
+bool WorkerClient::AnswerWaiting() {
+    if (ahead_.empty() || !current_.process) return false;
+    DWORD available = 0;
+    if (!PeekNamedPipe(current_.answers.get(), nullptr, 0, nullptr, &available, nullptr)) return true;
+    if (available > 0) {
+        std::string chunk(available, '\0');
+        DWORD got = 0;
+        if (!ReadFile(current_.answers.get(), &chunk[0], available, &got, nullptr)) return true;
+        pending_.Append(chunk.data(), got);
+    }
+    return pending_.Holds(kAnswerEnd);
+}
+
 bool WorkerClient::Prestart() {
     std::string error;
     WaitForStandby();

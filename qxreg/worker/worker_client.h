@@ -75,6 +75,11 @@ public:
     // neither side ever waits on the other's full pipe), or no worker runs.
     bool SendAhead(const WorkerLine& request);
 
+    // Whether the answer to the oldest request sent ahead is in, so that its
+    // Ask reads it without waiting (also when the worker has gone: the Ask
+    // says how). Reads what the worker has written so far, never waits.
+    bool AnswerWaiting();
+
     // Starts a worker now, so that its start overlaps the caller's own work
     // before the first request; false when it did not start (the first
     // request then says why).

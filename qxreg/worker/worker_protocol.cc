@@ -36,6 +36,18 @@ WorkerLine DecodeWorkerLine(const std::string& line) {
     return fields;
 }
 
+bool LineBuffer::Holds(const std::string& line) const {
+    for (std::size_t at = start_; at < pending_.size();) {
+        const std::size_t end = pending_.find('\n', at);
+        if (end == std::string::npos) return false;
+        std::size_t length = end - at;
+        if (length > 0 && pending_[end - 1] == '\r') --length;
+        if (pending_.compare(at, length, line) == 0 && length == line.size()) return true;
+        at = end + 1;
+    }
+    return false;
+}
+
 bool LineBuffer::Next(std::string& line) {
     const std::size_t end = pending_.find('\n', start_);
     if (end == std::string::npos) {

@@ -29,6 +29,8 @@ public:
     // The next whole line without its '\n' (and a '\r' before it); false
     // while no whole line is there.
     bool Next(std::string& line);
+    // Whether a whole line equal to `line` is there, not yet handed out.
+    bool Holds(const std::string& line) const;
 
 private:
     std::string pending_;
