@@ -8,6 +8,7 @@
 #include <EffectHost.h>
 #include <objbase.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <set>
@@ -106,12 +107,59 @@ bool ParseKeyName(const std::string& name, GUID& id) {
 
 std::string ComponentPath(const std::string& id) { return std::string(kComponentRoot) + "\\" + id; }
 
+// The DLL names a PE file's import table lists, read from the file; false
+// when it is no image of this process's kind.
+bool ImportedNames(const std::string& path, std::vector<std::string>& names) {
+    const HANDLE opened = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) return false;
+    qx::UniqueKernelHandle file(opened);
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart > (64 << 20)) return false;
+    std::vector<BYTE> image(static_cast<std::size_t>(size.QuadPart));
+    DWORD got = 0;
+    if (!ReadFile(file.get(), image.data(), static_cast<DWORD>(image.size()), &got, nullptr) || got != image.size())
+        return false;
+    auto at = [&](std::size_t offset, std::size_t length) { return offset + length <= image.size(); };
+    if (!at(0, sizeof(IMAGE_DOS_HEADER))) return false;
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(image.data());
+    if (!at(dos->e_lfanew, sizeof(IMAGE_NT_HEADERS))) return false;
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(image.data() + dos->e_lfanew);
+    if (nt->Signature != IMAGE_NT_SIGNATURE || nt->OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR_MAGIC) return false;
+    const IMAGE_SECTION_HEADER* sections = IMAGE_FIRST_SECTION(nt);
+    auto fileOffset = [&](DWORD rva, std::size_t& offset) {
+        for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i) {
+            const IMAGE_SECTION_HEADER& section = sections[i];
+            if (rva >= section.VirtualAddress && rva < section.VirtualAddress + section.SizeOfRawData) {
+                offset = rva - section.VirtualAddress + section.PointerToRawData;
+                return true;
+            }
+        }
+        return false;
+    };
+    const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    std::size_t offset = 0;
+    if (imports.VirtualAddress == 0) return true;
+    if (!fileOffset(imports.VirtualAddress, offset)) return false;
+    for (;; offset += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
+        if (!at(offset, sizeof(IMAGE_IMPORT_DESCRIPTOR))) return false;
+        const auto* descriptor = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(image.data() + offset);
+        if (descriptor->Name == 0) return true;
+        std::size_t name = 0;
+        if (!fileOffset(descriptor->Name, name)) return false;
+        const std::size_t end = std::find(image.begin() + name, image.end(), 0) - image.begin();
+        if (end == image.size()) return false;
+        names.emplace_back(reinterpret_cast<const char*>(image.data() + name), end - name);
+    }
+}
+
 // doctor's checks written plainly in one pass: each key list enumerated once,
 // category entries checked against the component keys listed, a component's
 // values read in one open of its key, its object map opened below that open
 // key and the user's map only for components the user's hive has, COM asked
-// only about effects without a "Class Name", each module loaded once, and a
-// friendly name read only for a component that has a problem.
+// only about effects without a "Class Name", each module's imports looked for
+// where a host looks (beside it and in the system folder) and the module
+// loaded, each once, and a friendly name read only for a component that has
+// a problem.
 class DoctorPass {
 public:
     std::size_t Run() {
@@ -250,6 +298,7 @@ private:
         if (!full) path = HostFolder() + file;
         if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return Problem(name);
         auto found = loaded_.find(path);
+        if (found == loaded_.end() && !ImportsFound(path)) Problem(name);
         if (found == loaded_.end())
             found = loaded_
                         .emplace(path, qx::UniqueModule(LoadLibraryExA(path.c_str(), nullptr,
@@ -261,6 +310,52 @@ private:
         if (className ? !ambrel::FindObjectFactory(*className)
                       : !library && !GetProcAddress(module, "DllGetClassObject"))
             Problem(name);
+    }
+
+    // Every DLL the module imports lies beside it or in the system folder,
+    // and so do those of the DLLs beside it; each table read, and each file
+    // looked for, once over all modules.
+    bool ImportsFound(const std::string& module) {
+        const std::string folder = module.substr(0, module.find_last_of('\\') + 1);
+        std::vector<std::string> pending = {module};
+        std::set<std::string, NoCaseLess> followed = {module};
+        bool found = true;
+        while (!pending.empty()) {
+            const std::string file = pending.back();
+            pending.pop_back();
+            auto table = tables_.find(file);
+            if (table == tables_.end()) {
+                std::vector<std::string> names;
+                if (!ImportedNames(file, names)) names.clear();
+                table = tables_.emplace(file, std::move(names)).first;
+            }
+            for (const std::string& dll : table->second) {
+                const std::string beside = folder + dll;
+                if (Exists(beside)) {
+                    if (followed.insert(beside).second) pending.push_back(beside);
+                } else if (!Exists(SystemFolder() + dll)) {
+                    found = false;
+                }
+            }
+        }
+        return found;
+    }
+
+    bool Exists(const std::string& path) {
+        auto known = exists_.find(path);
+        if (known == exists_.end())
+            known = exists_.emplace(path, GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES).first;
+        return known->second;
+    }
+
+    const std::string& SystemFolder() {
+        if (systemFolder_.empty()) {
+            char path[MAX_PATH];
+            const UINT length = GetSystemDirectoryA(path, MAX_PATH);
+            systemFolder_.assign(path, length);
+            systemFolder_ += '\\';
+        }
+        return systemFolder_;
     }
 
     const std::string& HostFolder() {
@@ -286,6 +381,9 @@ private:
     std::size_t problems_ = 0;
     std::string report_;
     std::string hostFolder_;
+    std::string systemFolder_;
+    std::map<std::string, std::vector<std::string>, NoCaseLess> tables_;
+    std::map<std::string, bool, NoCaseLess> exists_;
     std::map<std::string, qx::UniqueModule, NoCaseLess> loaded_;
 };
 

@@ -13,9 +13,9 @@ namespace bench {
 // What doctor checks, in one plain pass making only the reads its checks
 // need: category entries against the component keys, each component's
 // values and object maps, COM's registration of effects without a
-// "Class Name", and, loading each module once, whether it exports
-// DllGetClassObject (or makes the framework class named). Gives the number
-// of problems found.
+// "Class Name", each module's imports where a host looks for them, and,
+// loading each module once, whether it exports DllGetClassObject (or makes
+// the framework class named). Gives the number of problems found.
 std::size_t DoctorByHand();
 
 // The category's members with their friendly names, as table lines;
