@@ -5,8 +5,9 @@
 # prefix build/wineprefix), build/x64/ the 64-bit one (build/x64/bin, a win64
 # prefix build/x64/wineprefix, where the 32-bit programs run too). make build
 # and make test do both, the 32-bit tree first: some x64 tests run 32-bit
-# programs of build/bin beside 64-bit ones. ARCH=x86 or ARCH=x64 limits them
-# to one tree; make demo runs the 32-bit tree, make demo ARCH=x64 the 64-bit.
+# programs of build/bin beside 64-bit ones; so do make bench and make package.
+# ARCH=x86 or ARCH=x64 limits them to one tree; make demo runs the 32-bit
+# tree, make demo ARCH=x64 the 64-bit.
 BUILD    := $(CURDIR)/build
 BUILD64  := $(BUILD)/x64
 PREFIX   := $(BUILD)/wineprefix
@@ -19,7 +20,7 @@ ARCHS    := $(if $(ARCH),$(ARCH),x86 x64)
 CTEST    := ctest -j $(JOBS) --output-on-failure --timeout 300
 
 .PHONY: all setup configure build test docs demo bench package clean \
-        configure-x86 configure-x64 build-x86 build-x64 test-x86 test-x64
+        configure-x86 configure-x64 build-x86 build-x64 test-x86 test-x64 bench-x86 bench-x64
 
 all: build
 
@@ -56,15 +57,26 @@ test: $(addprefix test-,$(ARCHS))
 docs: setup
 	doxygen docs/Doxyfile
 
-# The benchmark against the raw platform; the table also goes to build/bench.csv.
-# The load case loads the library as installed (stripped), from build/bench-install.
-BENCH_INSTALL := $(BUILD)/bench-install
+# The benchmark against the raw platform, the same rows for each tree, each
+# in its own prefix: a table per architecture, also written to bench.csv of
+# the tree (build/bench.csv, build/x64/bench.csv). The load case loads the
+# library as installed (stripped), from the tree's bench-install. ARCH=x86 or
+# ARCH=x64 runs one.
+bench: $(addprefix bench-,$(ARCHS))
 
-bench: build-x86
-	@rm -rf $(BENCH_INSTALL)
-	cmake --install $(BUILD) --prefix $(BENCH_INSTALL) >/dev/null
-	cmake --install $(BUILD) --prefix $(BENCH_INSTALL) --component fxbench_load >/dev/null
-	$(SESSION) $(BUILD)/wine-run $(BUILD)/bin/fxbench.exe
+# bench_run TREE SESSION WORDS: install TREE into TREE/bench-install and run its fxbench.
+define bench_run
+	@rm -rf $(1)/bench-install
+	cmake --install $(1) --prefix $(1)/bench-install >/dev/null
+	cmake --install $(1) --prefix $(1)/bench-install --component fxbench_load >/dev/null
+	@echo "fxbench of the $(3) tree ($(1))"
+	$(2) $(1)/wine-run $(1)/bin/fxbench.exe
+endef
+
+bench-x86: build-x86
+	$(call bench_run,$(BUILD),$(SESSION),32-bit)
+bench-x64: build-x64
+	$(call bench_run,$(BUILD64),$(SESSION64),x64)
 
 # A fresh prefix of its own (build/demo-prefix): two sample effects, the
 # platform's Null Renderer as a DirectShow effect and the library registered,
@@ -77,10 +89,13 @@ DEMO_ARCH := $(if $(filter x64,$(ARCH)),win64,win32)
 demo: $(if $(filter x64,$(ARCH)),build-x64,build-x86)
 	@QX_WINE_ARCH=$(DEMO_ARCH) sh samples/make_demo.sh $(DEMO_TREE)
 
-# The SDK archive: build/package/EffectManager-SDK-VERSION-PROCESSOR.zip, the
-# install tree with the reference, guides and samples (of the 32-bit tree).
-package: build-x86
-	cpack --config $(BUILD)/CPackConfig.cmake
+# The SDK archives, one per architecture, each self-contained with its own
+# toolchain file: build/package/EffectManager-SDK-VERSION-i686.zip and
+# -x86_64.zip, each tree's install tree with the reference, guides and samples.
+PACKAGE_TREES := $(if $(filter x86,$(ARCHS)),$(BUILD)) $(if $(filter x64,$(ARCHS)),$(BUILD64))
+
+package: $(addprefix build-,$(ARCHS))
+	for tree in $(PACKAGE_TREES); do cpack --config $$tree/CPackConfig.cmake -B $(BUILD)/package || exit 1; done
 
 clean:
 	rm -rf $(BUILD)
