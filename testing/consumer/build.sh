@@ -4,18 +4,22 @@
 # two effect modules) and the SDK's own samples with the package's CMake
 # helper and toolchain file, the guide's sample host with the pkg-config
 # command alone, and a module without exported entry points that must fail.
-# Everything goes into OUT: programs, logs, the compiler's dependency files
-# and the linker's list of the files it read.
+# With PEER_SDK, the other architecture's SDK, its samples as well, with its
+# own toolchain file and both SDKs on the package path. Everything goes into
+# OUT: programs, logs, the compiler's dependency files and the linker's list
+# of the files it read.
 #
-# usage: build.sh SDK SOURCE OUT CXX
+# usage: build.sh SDK SOURCE OUT CXX [PEER_SDK]
 set -eu
-sdk=$1; source=$2; out=$3; cxx=$4
-toolchain=$(ls "$sdk"/lib/cmake/EffectManager/toolchain-*.cmake)
+sdk=$1; source=$2; out=$3; cxx=$4; peer_sdk=${5:-}
+toolchain_of() { ls "$1"/lib/cmake/EffectManager/toolchain-*.cmake; }
+toolchain=$(toolchain_of "$sdk")
 mkdir -p "$out"
 
-# cmake_build NAME SOURCE: configure and build NAME from SOURCE into OUT/NAME.
+# cmake_build NAME SOURCE [TOOLCHAIN PREFIX_PATH]: configure and build NAME
+# from SOURCE into OUT/NAME, by default with this SDK alone.
 cmake_build() {
-    if ! { cmake -S "$2" -B "$out/$1" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_PREFIX_PATH="$sdk" &&
+    if ! { cmake -S "$2" -B "$out/$1" -DCMAKE_TOOLCHAIN_FILE="${3:-$toolchain}" -DCMAKE_PREFIX_PATH="${4:-$sdk}" &&
            cmake --build "$out/$1"; } >"$out/$1.log" 2>&1; then
         cat "$out/$1.log"
         echo "$1 did not build from the SDK"
@@ -46,3 +50,15 @@ grep -q "DllRegisterServer: declare it with <EffectModule.h>" "$out/unexported.l
 grep -q "DllCanUnloadNow: declare it extern" "$out/unexported.log"
 test ! -e "$out/unexported/Unexported.dll"
 echo "unexported entry points refused"
+
+# Both SDKs on the package path, the wrong one first: the toolchain's
+# architecture decides which package is taken, and the other is refused.
+if [ -n "$peer_sdk" ]; then
+    cmake_build peer-samples "$peer_sdk/share/doc/EffectManager/samples" "$(toolchain_of "$peer_sdk")" "$sdk;$peer_sdk"
+    found=$(sed -n 's/^EffectManager_DIR:[A-Z]*=//p' "$out/peer-samples/CMakeCache.txt")
+    if [ "$found" != "$peer_sdk/lib/cmake/EffectManager" ]; then
+        echo "the other architecture's samples found the package in $found"
+        exit 1
+    fi
+    echo "peer-samples built from the other architecture's SDK"
+fi

@@ -8,6 +8,12 @@
 # the platform's regsvr32 and has both sample hosts list it and make its
 # filter; a module whose registration fails must make regsvr32 fail.
 #
+# Given PEER_BUILD, the 32-bit tree of this x64 one, its archive is unpacked
+# too and its samples built from it. In this win64 prefix each
+# architecture's regsvr32 then installs a sample effect of its own
+# architecture, and each architecture's sample host must list and make its
+# own effect only, never the other's.
+#
 # The builds must not reach the checkout or its build tree. Where the machine
 # gives a private mount namespace, they run in one in which both are empty
 # folders, so any path into them finds nothing; the rest of the machine, the
@@ -16,21 +22,29 @@
 # files listing every header read, the linker's list of every file it
 # opened) may name either of them, nor may any file of the archive.
 #
-# usage: run.sh BUILD SOURCE_TREE WINE_RUN OBJDUMP CXX
+# usage: run.sh BUILD SOURCE_TREE WINE_RUN OBJDUMP CXX [PEER_BUILD]
 set -eu
 build=$(cd "$1" && pwd); tree=$(cd "$2" && pwd); wine_run=$3; objdump=$4; cxx=$5
+peer=${6:+$(cd "$6" && pwd)}
 here=$tree/testing/consumer
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 case $work in "$build"/* | "$tree"/*) echo "scratch folder $work is inside the checkout"; exit 1 ;; esac
 
-cpack --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 ||
-    { cat "$work/cpack.log"; exit 1; }
-archive=$(ls "$work"/package/EffectManager-SDK-*.zip)
-mkdir "$work/unpacked"
-(cd "$work/unpacked" && cmake -E tar xf "$archive")
-sdk=$(ls -d "$work"/unpacked/EffectManager-SDK-*)
-echo "unpacked $(basename "$archive")"
+# unpack TREE NAME: the SDK archive of TREE, made and unpacked in WORK/NAME;
+# prints the unpacked folder.
+unpack() {
+    cpack --config "$1/CPackConfig.cmake" -B "$work/$2-package" >"$work/$2-cpack.log" 2>&1 ||
+        { cat "$work/$2-cpack.log" >&2; exit 1; }
+    archive=$(ls "$work/$2-package"/EffectManager-SDK-*.zip)
+    mkdir "$work/$2"
+    (cd "$work/$2" && cmake -E tar xf "$archive")
+    echo "unpacked $(basename "$archive")" >&2
+    ls -d "$work/$2"/EffectManager-SDK-*
+}
+sdk=$(unpack "$build" unpacked)
+peer_sdk=
+if [ -n "$peer" ]; then peer_sdk=$(unpack "$peer" peer-unpacked); fi
 
 # What the archive must hold for a host, a module author and a reader; the
 # shared libgcc is the one of the SDK's architecture (DWARF-2 unwinding on
@@ -76,10 +90,10 @@ if unshare --mount --map-root-user sh -c 'mount -t tmpfs qx-probe "$1"' sh "$wor
         cd / && mount -t tmpfs qx-hidden "$1" && mount -t tmpfs qx-hidden "$2" || exit 1
         if [ -e "$1/CMakeCache.txt" ] || [ -e "$2/CMakeLists.txt" ]; then echo "not hidden"; exit 1; fi
         shift 2
-        exec sh "$@"' sh "$build" "$tree" "$work/source/build.sh" "$sdk" "$work/source" "$builds" "$cxx"
+        exec sh "$@"' sh "$build" "$tree" "$work/source/build.sh" "$sdk" "$work/source" "$builds" "$cxx" ${peer_sdk:+"$peer_sdk"}
 else
     echo "no private mount namespace here: building beside the checkout"
-    sh "$work/source/build.sh" "$sdk" "$work/source" "$builds" "$cxx"
+    sh "$work/source/build.sh" "$sdk" "$work/source" "$builds" "$cxx" ${peer_sdk:+"$peer_sdk"}
 fi
 names_checkout "the consumer's builds" "$builds"
 echo "nothing the builds wrote names the checkout"
@@ -146,3 +160,62 @@ done
 trap 'rm -rf "$work"' EXIT
 "$wine_run" regsvr32 /s /u "$consumer_effect" || { echo "regsvr32 /u exited $?"; exit 1; }
 echo "SDK archive ok"
+[ -n "$peer" ] || exit 0
+
+# Both architectures in this win64 prefix. The 64-bit Sample Gain goes in
+# with the 64-bit regsvr32 (system32), the 32-bit Sample Echo with the
+# 32-bit one (syswow64): each lands in its own architecture's view of the
+# registry, so each host must list the one effect of its own architecture,
+# made from its own module, and nothing of the other.
+gain='Sample Gain {2537D376-4B38-429F-B851-04F0AB3E9807}'
+echo_effect='Sample Echo {7C4B7153-5222-40EB-90E8-88F1B59C7071}'
+for side in own peer; do
+    if [ $side = own ]; then from=$sdk; samples=samples; else from=$peer_sdk; samples=peer-samples; fi
+    mkdir -p "$work/modules/$side"
+    cp "$builds/$samples/SampleGainFilter.dll" "$builds/$samples/SampleEchoFilter.dll" \
+       "$from"/bin/*.dll "$from"/bin/*.vem "$work/modules/$side/"
+done
+cp "$builds/peer-samples/SampleHost.exe" "$peer_sdk/bin/"
+case $("$objdump" -f "$peer_sdk/bin/SampleHost.exe") in
+    *pei-i386*) ;;
+    *) echo "the 32-bit archive's sample host is not a 32-bit program"; exit 1 ;;
+esac
+gain64=$(windows "$work/modules/own/SampleGainFilter.dll")
+echo32=$(windows "$work/modules/peer/SampleEchoFilter.dll")
+regsvr32_32='C:\windows\syswow64\regsvr32.exe'
+unregister_both() {
+    "$wine_run" regsvr32 /s /u "$gain64" || true
+    "$wine_run" "$regsvr32_32" /s /u "$echo32" || true
+    rm -rf "$work"
+}
+trap unregister_both EXIT
+"$wine_run" regsvr32 /s "$gain64" || { echo "the 64-bit regsvr32 exited $? for $gain64"; exit 1; }
+"$wine_run" "$regsvr32_32" /s "$echo32" || { echo "the 32-bit regsvr32 exited $? for $echo32"; exit 1; }
+echo "regsvr32 of each architecture registered its sample effect"
+
+# sample_lines HOST: the host's lines about either sample effect; the host
+# must succeed, having made every filter it listed.
+sample_lines() {
+    if ! "$wine_run" "$1" >"$work/views.txt"; then
+        tr -d '\r' <"$work/views.txt" >&2
+        echo "$1 failed" >&2
+        return 1
+    fi
+    tr -d '\r' <"$work/views.txt" | grep -F -e "$gain" -e "$echo_effect" || true
+}
+for host in 64 32; do
+    if [ $host = 64 ]; then
+        lines=$(sample_lines "$sdk/bin/SampleHost.exe"); want="$gain: made filter CSampleGainFilter"
+    else
+        lines=$(sample_lines "$peer_sdk/bin/SampleHost.exe"); want="$echo_effect: made filter CSampleEchoFilter"
+    fi
+    if [ "$lines" != "$want" ]; then
+        printf 'the %s-bit sample host listed\n%s\ninstead of only\n%s\n' $host "$lines" "$want"
+        exit 1
+    fi
+    echo "the $host-bit sample host lists only its own architecture's effect"
+done
+trap 'rm -rf "$work"' EXIT
+"$wine_run" regsvr32 /s /u "$gain64" || { echo "the 64-bit regsvr32 /u exited $?"; exit 1; }
+"$wine_run" "$regsvr32_32" /s /u "$echo32" || { echo "the 32-bit regsvr32 /u exited $?"; exit 1; }
+echo "both architectures' SDKs ok in one win64 prefix"
