@@ -11,7 +11,10 @@
 #
 # makes NAME.dll, a module linked to EffectManager.dll and the framework
 # (VemCore.vem, VemGrph.vem), with a VERSIONINFO resource, whose __stdcall
-# exports carry their plain names. Plain dllexport of a __stdcall function
+# exports carry their plain names. It is a module of the toolchain's
+# architecture, linked to the package of that architecture (find_package
+# passes over a package of another pointer size): a module for 32-bit and
+# 64-bit hosts is built twice, once in a build folder per toolchain file. Plain dllexport of a __stdcall function
 # exports "DllRegisterServer@0", which neither regsvr32 (exit code 4) nor
 # qxreg can find; so the module is linked with --kill-at, and after each link
 # its export table is read: a module that does not export every one of

@@ -11,7 +11,8 @@
  * libVemCore.dll.a and libVemGrph.dll.a from build/bin.
  *
  * C++ classes cross module boundaries only between modules built with the
- * same MinGW-w64 compiler sharing libgcc_s_dw2-1.dll; the flat functions of
+ * same MinGW-w64 compiler sharing its libgcc DLL (libgcc_s_dw2-1.dll on
+ * 32-bit, libgcc_s_seh-1.dll on 64-bit Windows); the flat functions of
  * QXServices.h are the interface for other compilers.
  */
 #ifndef EFFECTMANAGER_H

@@ -4,7 +4,8 @@
  *        each an ambrel::CExcept whose type name (CExcept::GetTypeName()) is
  *        its own class name. Raise and catch them by type, or all of them as
  *        CExcept. Thrown in one module and caught in another, they need every
- *        module to share libgcc_s_dw2-1.dll.
+ *        module to share one libgcc DLL (libgcc_s_dw2-1.dll on 32-bit,
+ *        libgcc_s_seh-1.dll on 64-bit Windows).
  *
  * Every class has the same members: a constructor from a description (empty
  * by default) and the component where the failure arose (null by default),
