@@ -169,27 +169,25 @@ echo "SDK archive ok"
 # made from its own module, and nothing of the other.
 gain='Sample Gain {2537D376-4B38-429F-B851-04F0AB3E9807}'
 echo_effect='Sample Echo {7C4B7153-5222-40EB-90E8-88F1B59C7071}'
-for side in own peer; do
-    if [ $side = own ]; then from=$sdk; samples=samples; else from=$peer_sdk; samples=peer-samples; fi
-    mkdir -p "$work/modules/$side"
-    cp "$builds/$samples/SampleGainFilter.dll" "$builds/$samples/SampleEchoFilter.dll" \
-       "$from"/bin/*.dll "$from"/bin/*.vem "$work/modules/$side/"
-done
+mkdir -p "$work/modules/x86_64" "$work/modules/i686"
+cp "$builds/samples/SampleGainFilter.dll" "$sdk"/bin/*.dll "$sdk"/bin/*.vem "$work/modules/x86_64/"
+cp "$builds/peer-samples/SampleEchoFilter.dll" "$peer_sdk"/bin/*.dll "$peer_sdk"/bin/*.vem "$work/modules/i686/"
 cp "$builds/peer-samples/SampleHost.exe" "$peer_sdk/bin/"
 case $("$objdump" -f "$peer_sdk/bin/SampleHost.exe") in
     *pei-i386*) ;;
     *) echo "the 32-bit archive's sample host is not a 32-bit program"; exit 1 ;;
 esac
-gain64=$(windows "$work/modules/own/SampleGainFilter.dll")
-echo32=$(windows "$work/modules/peer/SampleEchoFilter.dll")
+gain64=$(windows "$work/modules/x86_64/SampleGainFilter.dll")
+echo32=$(windows "$work/modules/i686/SampleEchoFilter.dll")
+regsvr32_64='C:\windows\system32\regsvr32.exe'
 regsvr32_32='C:\windows\syswow64\regsvr32.exe'
 unregister_both() {
-    "$wine_run" regsvr32 /s /u "$gain64" || true
+    "$wine_run" "$regsvr32_64" /s /u "$gain64" || true
     "$wine_run" "$regsvr32_32" /s /u "$echo32" || true
     rm -rf "$work"
 }
 trap unregister_both EXIT
-"$wine_run" regsvr32 /s "$gain64" || { echo "the 64-bit regsvr32 exited $? for $gain64"; exit 1; }
+"$wine_run" "$regsvr32_64" /s "$gain64" || { echo "the 64-bit regsvr32 exited $? for $gain64"; exit 1; }
 "$wine_run" "$regsvr32_32" /s "$echo32" || { echo "the 32-bit regsvr32 exited $? for $echo32"; exit 1; }
 echo "regsvr32 of each architecture registered its sample effect"
 
@@ -216,6 +214,6 @@ for host in 64 32; do
     echo "the $host-bit sample host lists only its own architecture's effect"
 done
 trap 'rm -rf "$work"' EXIT
-"$wine_run" regsvr32 /s /u "$gain64" || { echo "the 64-bit regsvr32 /u exited $?"; exit 1; }
+"$wine_run" "$regsvr32_64" /s /u "$gain64" || { echo "the 64-bit regsvr32 /u exited $?"; exit 1; }
 "$wine_run" "$regsvr32_32" /s /u "$echo32" || { echo "the 32-bit regsvr32 /u exited $?"; exit 1; }
 echo "both architectures' SDKs ok in one win64 prefix"
