@@ -16,3 +16,16 @@ export WINEARCH
 export WINEDEBUG="${WINEDEBUG:--all}"
 # No Mono or Gecko installer dialogs in a fresh prefix.
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# Debian's Wine has no preloader, so nothing holds the addresses Windows
+# fixes (the shared user data page at 0x7ffe0000) before the kernel places
+# the loader's heap, which it starts up to 1 GB past the loader at random.
+# About one start in a few thousand the heap lands there and the process
+# dies at once with "failed to map the shared user data" (an error
+# WINEDEBUG=-all hides), or CreateProcess fails with 1359 in its parent.
+# Without address randomisation the heap starts right after the loader.
+# QX_WINE_NORANDOM is the prefix every Wine loader here runs under; children
+# inherit it.
+if [ -z "${QX_WINE_NORANDOM+set}" ]; then
+    if setarch -R true >/dev/null 2>&1; then QX_WINE_NORANDOM="setarch -R"; else QX_WINE_NORANDOM=""; fi
+fi
+export QX_WINE_NORANDOM

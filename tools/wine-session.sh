@@ -40,13 +40,15 @@ fi
 
 if [ ! -f "$prefix/system.reg" ]; then
     mkdir -p "$prefix"
-    wineboot -i </dev/null >/dev/null 2>&1
+    $QX_WINE_NORANDOM wineboot -i </dev/null >/dev/null 2>&1
     # Without a window manager, unmanaged windows close at once.
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
     wineserver -w
 fi
 
 wineserver -p </dev/null >/dev/null 2>&1
-wine cmd /c exit </dev/null >/dev/null 2>&1
+$QX_WINE_NORANDOM wine cmd /c exit </dev/null >/dev/null 2>&1
 
-"$@"
+# The command and every Wine program it starts run without address
+# randomisation (see wine-env.sh).
+$QX_WINE_NORANDOM "$@"
