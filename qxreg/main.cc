@@ -2,6 +2,7 @@
 // own exported interface.
 #include "qxreg/commands/command.h"
 #include "qxreg/commands/regsvr32_habits.h"
+#include "qxreg/commands/view_routing.h"
 #include "qxreg/output/console.h"
 #include "qxreg/output/json_schema.h"
 #include "qxreg/output/version_info.h"
@@ -49,10 +50,22 @@ void PrintToolHelp() {
     PrintLine("show, doctor, check, export) and import reads. \"qxreg --version\" gives");
     PrintLine("the versions of qxreg and EffectManager.dll.");
     PrintLine();
+    PrintLine("Registry views: on 64-bit Windows, 32-bit and 64-bit hosts each read a");
+    PrintLine("view of their own and load modules of their own architecture only.");
+    PrintLine("qxreg reads its own architecture's view; --view 32|64 names one, and the");
+    PrintLine("other view's work is run by the other architecture's qxreg (each SDK has");
+    PrintLine("its own), named by the variable QXREG32 (the 32-bit qxreg.exe, for a");
+    PrintLine("64-bit qxreg) or QXREG64 (the 64-bit one, for a 32-bit qxreg). Commands");
+    PrintLine("that run a module's code (regserver, unregserver, check) go to the qxreg");
+    PrintLine("of the module's architecture by themselves. Text output names the view");
+    PrintLine("in its summary, JSON in \"view\".");
+    PrintLine();
     PrintLine("Exit status: 0 on success, 1 when the operation failed (or doctor or");
     PrintLine("check found problems, or the output could not be written), 2 when the");
     PrintLine("command line was not understood; regserver and unregserver say which");
-    PrintLine("stage failed with 3, 4 and 5 (see their --help). Errors go to stderr.");
+    PrintLine("stage failed with 3, 4 and 5 (see their --help); 6 when the view asked");
+    PrintLine("for is out of reach (32-bit Windows has no 64-bit view; the other");
+    PrintLine("architecture's qxreg is not found). Errors go to stderr.");
 }
 
 int Run(const std::vector<std::string>& words) {
@@ -89,6 +102,8 @@ int Run(const std::vector<std::string>& words) {
         Print(command->help);
         return kExitOk;
     }
+    int status = kExitOk;
+    if (RouteToView(*command, *arguments, words, status)) return status;
     return command->run(*arguments);
 }
 

@@ -38,6 +38,11 @@ bool Join(const char* folder, const char* file, char (&path)[MAX_PATH]) {
     return true;
 }
 
+bool IsFile(const char* path) {
+    const DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 }  // namespace
 
 const char* FileNameOf(const char* path) {
@@ -91,6 +96,13 @@ HMODULE LoadModuleFile(const char* fullPath) {
     if (!module && GetLastError() == ERROR_INVALID_PARAMETER)
         module = LoadLibraryExA(fullPath, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     return module;
+}
+
+bool LocateBySafeSearch(const char* bareName, char (&path)[MAX_PATH]) {
+    if (!IsBareModuleName(bareName)) return false;
+    char folder[MAX_PATH];
+    if (HostFolder(folder) && Join(folder, bareName, path) && IsFile(path)) return true;
+    return SystemFolder(folder) && Join(folder, bareName, path) && IsFile(path);
 }
 
 HMODULE LoadModuleBySafeSearch(const char* bareName) {

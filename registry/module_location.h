@@ -34,6 +34,12 @@ bool IsBareModuleName(const char* file);
 // looked for the same way. Null when no such module loads.
 HMODULE LoadModuleBySafeSearch(const char* bareName);
 
+// The file LoadModuleBySafeSearch loads for a bare name in a host that added
+// no folders (AddDllDirectory): the first of the host executable's folder and
+// the system folder that holds it. False when neither does, or when a path
+// does not fit MAX_PATH. Tools use it to name that file without loading it.
+bool LocateBySafeSearch(const char* bareName, char (&path)[MAX_PATH]);
+
 // The file name that ends `path` (the text after its last "\", "/" or ":"),
 // or `path` itself when it has no folder.
 const char* FileNameOf(const char* path);

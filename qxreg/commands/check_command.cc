@@ -146,7 +146,7 @@ int RunCheck(const Arguments& arguments) {
 const Command kCheckCommand = {
     "check",
     "prove that an effect module installs, works and uninstalls cleanly",
-    "usage: qxreg check MODULE [--timeout SECONDS] [--json]\n"
+    "usage: qxreg check MODULE [--timeout SECONDS] [--json] [--view 32|64]\n"
     "\n"
     "A conformance check for module authors. In a registry of its own (the\n"
     "registry functions of the module are redirected to it, so it neither\n"
@@ -183,6 +183,7 @@ const Command kCheckCommand = {
     "program's change meanwhile shows too. The summary says what was watched.\n"
     "Each problem is printed with a stable code, what is wrong and what to do.\n"
     "A crash or hang is reported with the step it happened in.\n"
+    QXREG_MODULE_VIEW_NOTE
     "\n"
     "  --timeout   seconds the whole check may take before it counts as hung\n"
     "              (default 60).\n"
@@ -190,8 +191,9 @@ const Command kCheckCommand = {
     "\n"
     "Exit status: 0 when the module passes, 1 when anything was found (or the\n"
     "module does not exist), 2 when the command line was not understood.\n",
-    {1, 1, "MODULE", {{"--timeout", true}, {"--json", false}}},
+    {1, 1, "MODULE", {{"--timeout", true}, {"--json", false}, {"--view", true}}},
     RunCheck,
+    ViewRule::kModule,
 };
 
 }  // namespace qxreg

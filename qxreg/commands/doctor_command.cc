@@ -8,6 +8,7 @@
 #include "qxreg/output/json_writer.h"
 #include "qxreg/output/shown_text.h"
 #include "qxreg/output/text_encoding.h"
+#include "qxreg/registry/registry_view.h"
 #include "qxreg/worker/child_timeout.h"
 
 namespace qxreg {
@@ -54,7 +55,7 @@ int RunDoctor(const Arguments& arguments) {
     const DoctorSummary summary = RunDoctorChecks(options, progress, PrintFinding);
     if (!summary.registryExists) {
         PrintLine("No component registry (HKEY_LOCAL_MACHINE\\" + std::string(qx::kComponentRoot) +
-                  " does not exist): nothing to check.");
+                  " does not exist): nothing to check " + ViewNote() + ".");
         return kExitOk;
     }
     std::string checked = CountOf(summary.components, "component", "components") + " and " +
@@ -62,6 +63,7 @@ int RunDoctor(const Arguments& arguments) {
     if (options.create)
         checked += ", " + std::to_string(summary.effectsMade) + " of " +
                    CountOf(summary.effectsTried, "effect", "effects") + " made";
+    checked += " " + ViewNote();
     if (summary.findings == 0) {
         PrintLine("No problems found: " + checked + ".");
         return kExitOk;
@@ -76,7 +78,7 @@ int RunDoctor(const Arguments& arguments) {
 const Command kDoctorCommand = {
     "doctor",
     "check the whole component registry and say what to fix",
-    "usage: qxreg doctor [--create] [--timeout SECONDS] [--json]\n"
+    "usage: qxreg doctor [--create] [--timeout SECONDS] [--json] [--view 32|64]\n"
     "\n"
     "Checks every category entry and every component, and prints each problem\n"
     "with the component and its code (as in \"{...} \\\"Echo\\\" [module-not-found]\"),\n"
@@ -112,10 +114,12 @@ const Command kDoctorCommand = {
     "Friendly names are read as the registry stores them, so characters\n"
     "outside the code page show as they are; modules are located from the\n"
     "8-bit texts the library reads.\n"
+    QXREG_VIEW_OPTION
     "\n"
     "Exit status: 0 when nothing was found, 1 when there were problems.\n",
-    {0, 0, nullptr, {{"--create", false}, {"--timeout", true}, {"--json", false}}},
+    {0, 0, nullptr, {{"--create", false}, {"--timeout", true}, {"--json", false}, {"--view", true}}},
     RunDoctor,
+    ViewRule::kChosen,
 };
 
 }  // namespace qxreg

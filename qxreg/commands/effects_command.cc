@@ -13,6 +13,7 @@
 #include "qxreg/registry/class_id.h"
 #include "qxreg/registry/effect_records.h"
 #include "qxreg/registry/registry_tree.h"
+#include "qxreg/registry/registry_view.h"
 #include "qxreg/worker/child_timeout.h"
 #include "qxreg/worker/grouped_run.h"
 #include "registry/module_location.h"
@@ -85,7 +86,7 @@ int RunEffects(const Arguments& arguments) {
         BeginCommandDocument(json, "effects");
         json.Key("effects").BeginArray();
     } else if (effects.empty()) {
-        PrintLine("No effects are installed (the category CATEGORY_Effect is empty or does not exist).");
+        PrintLine("No effects are installed (the category CATEGORY_Effect is empty or does not exist) " + ViewNote() + ".");
         return kExitOk;
     }
 
@@ -100,7 +101,11 @@ int RunEffects(const Arguments& arguments) {
             else
                 rows.push_back(Cells(effect));
         }
-        if (!asJson) PrintTable(headers, rows);
+        if (!asJson) {
+            PrintTable(headers, rows);
+            PrintLine();
+            PrintLine(CountOf(effects.size(), "effect", "effects") + " " + ViewNote() + ".");
+        }
     } else {
         // Each row as soon as its creation is done; the effects of one module
         // one after another, so that the worker loads each module once.
@@ -154,8 +159,9 @@ int RunEffects(const Arguments& arguments) {
     if (create) {
         PrintLine();
         const std::string total = CountOf(effects.size(), "effect", "effects");
-        PrintLine(failures == 0 ? "Created " + std::to_string(effects.size()) + " of " + total + "."
-                                : "Could not create " + std::to_string(failures) + " of " + total + ".");
+        PrintLine((failures == 0 ? "Created " + std::to_string(effects.size()) + " of " + total
+                                 : "Could not create " + std::to_string(failures) + " of " + total) +
+                  " " + ViewNote() + ".");
     }
     return failures == 0 ? kExitOk : kExitFailure;
 }
@@ -165,7 +171,7 @@ int RunEffects(const Arguments& arguments) {
 const Command kEffectsCommand = {
     "effects",
     "the installed effects, and with --create whether each can be made",
-    "usage: qxreg effects [--create] [--timeout SECONDS] [--json]\n"
+    "usage: qxreg effects [--create] [--timeout SECONDS] [--json] [--view 32|64]\n"
     "\n"
     "Lists the installed effects as the effect manager lists them (the members\n"
     "of CATEGORY_Effect, each with the friendly name its query gives), each\n"
@@ -187,11 +193,13 @@ const Command kEffectsCommand = {
     "\n"
     "No category CATEGORY_Effect is an empty list. Control characters and NULs\n"
     "in names are shown as \\xNN.\n"
+    QXREG_VIEW_OPTION
     "\n"
     "Exit status: 0, or 1 when the category cannot be read or an effect could\n"
     "not be created.\n",
-    {0, 0, nullptr, {{"--create", false}, {"--timeout", true}, {"--json", false}}},
+    {0, 0, nullptr, {{"--create", false}, {"--timeout", true}, {"--json", false}, {"--view", true}}},
     RunEffects,
+    ViewRule::kChosen,
 };
 
 }  // namespace qxreg

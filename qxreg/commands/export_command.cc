@@ -8,14 +8,15 @@
 #include "qxreg/output/json_writer.h"
 #include "qxreg/output/system_messages.h"
 #include "qxreg/registry/exact_tree.h"
+#include "qxreg/registry/registry_view.h"
 
 namespace qxreg {
 namespace {
 
 // Keys that could not be read are shown as such; the rest is all there.
-void WriteText(const ExactKey& key, int depth) {
+void WriteText(const ExactKey& key, int depth, const std::string& note = std::string()) {
     const std::string indent(depth * 2, ' ');
-    PrintUtf8(indent + ExactKeyName(key.name) + "\n");
+    PrintUtf8(indent + ExactKeyName(key.name) + note + "\n");
     for (const std::string& error : key.errors) PrintUtf8(indent + "  (not readable: " + error + ")\n");
     for (const ExactValue& value : key.values)
         PrintUtf8(indent + "  " + ExactValueName(value.name) + " = " + ExactValueData(value) + "\n");
@@ -57,7 +58,8 @@ int RunExport(const Arguments& arguments) {
         json.EndObject();
         json.Finish();
     } else {
-        WriteText(tree, 0);
+        // The user's tree is the same in both views.
+        WriteText(tree, 0, user ? std::string() : " " + ViewNote());
         if (error == ERROR_FILE_NOT_FOUND) PrintLine("  (does not exist: nothing is registered)");
     }
     return kExitOk;
@@ -68,7 +70,7 @@ int RunExport(const Arguments& arguments) {
 const Command kExportCommand = {
     "export",
     "the vendor key's tree as text or JSON (a backup for import)",
-    "usage: qxreg export [--json] [--user]\n"
+    "usage: qxreg export [--json] [--user] [--view 32|64]\n"
     "\n"
     "Writes the tree under HKEY_LOCAL_MACHINE\\SOFTWARE\\Lorvane (with --user,\n"
     "HKEY_CURRENT_USER\\SOFTWARE\\Lorvane, where the per-user object maps and\n"
@@ -88,11 +90,13 @@ const Command kExportCommand = {
     "           stored bytes (text in UTF-16) wherever the data alone would not\n"
     "           give them back: other types, text without its terminator or\n"
     "           with bytes after it.\n"
+    QXREG_VIEW_OPTION
     "\n"
     "Exit status: 0, or 1 when the tree cannot be read or the output cannot be\n"
     "written.\n",
-    {0, 0, nullptr, {{"--json", false}, {"--user", false}}},
+    {0, 0, nullptr, {{"--json", false}, {"--user", false}, {"--view", true}}},
     RunExport,
+    ViewRule::kChosen,
 };
 
 }  // namespace qxreg

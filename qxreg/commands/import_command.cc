@@ -6,6 +6,7 @@
 #include "qxreg/output/json_document.h"
 #include "qxreg/output/system_messages.h"
 #include "qxreg/output/text_encoding.h"
+#include "qxreg/registry/registry_view.h"
 #include "qxreg/registry/tree_import.h"
 
 #include <cstdio>
@@ -116,10 +117,12 @@ int RunImport(const Arguments& arguments) {
         if (counts.keysCreated + counts.valuesSet == 0 || dryRun) return Fail(error);
         return Fail(error + " (stopped after " + CountsText(counts) + ")");
     }
+    // The user's tree is the same in both views.
+    const std::string view = &hive == &kUserHive ? std::string() : " " + ViewNote();
     if (dryRun)
-        PrintLine(CountsText(counts, true) + ". Nothing was written (--dry-run).");
+        PrintLine(CountsText(counts, true) + view + ". Nothing was written (--dry-run).");
     else
-        PrintLine("Imported \"" + path + "\": " + CountsText(counts) + ".");
+        PrintLine("Imported \"" + path + "\": " + CountsText(counts) + view + ".");
     return kExitOk;
 }
 
@@ -128,7 +131,7 @@ int RunImport(const Arguments& arguments) {
 const Command kImportCommand = {
     "import",
     "restore a tree that export --json wrote",
-    "usage: qxreg import FILE [--user] [--dry-run]\n"
+    "usage: qxreg import FILE [--user] [--dry-run] [--view 32|64]\n"
     "\n"
     "Writes the keys and values of FILE, as \"qxreg export --json\" wrote it,\n"
     "back into the registry: keys that are missing are created and values\n"
@@ -150,11 +153,13 @@ const Command kImportCommand = {
     "  --user      the per-user tree, as \"qxreg export --json --user\" wrote it.\n"
     "  --dry-run   shows each change (\"+ key\", \"+ value\", \"~ value\" with\n"
     "              what is there now) and writes nothing.\n"
+    QXREG_VIEW_OPTION
     "\n"
     "Exit status: 0, or 1 when the file was refused or a write failed (the\n"
     "message says how far it came).\n",
-    {1, 1, "FILE", {{"--user", false}, {"--dry-run", false}}},
+    {1, 1, "FILE", {{"--user", false}, {"--dry-run", false}, {"--view", true}}},
     RunImport,
+    ViewRule::kChosen,
 };
 
 }  // namespace qxreg

@@ -11,6 +11,7 @@
 #include "qxreg/registry/class_id.h"
 #include "qxreg/registry/component_reads.h"
 #include "qxreg/registry/registry_tree.h"
+#include "qxreg/registry/registry_view.h"
 
 #include <map>
 
@@ -76,7 +77,7 @@ int RunList(const Arguments& arguments) {
             return Fail("category \"" + ShownText(category) + "\": " + ResultName(found.result) + ": it cannot be read");
         for (const CLSID& member : found.members) listed.push_back({member, {}});
         if (missing && !arguments.Has("--json")) {
-            PrintLine("Category \"" + ShownText(category) + "\" has no components (no such category).");
+            PrintLine("Category \"" + ShownText(category) + "\" has no components (no such category) " + ViewNote() + ".");
             return kExitOk;
         }
     }
@@ -108,8 +109,9 @@ int RunList(const Arguments& arguments) {
         return kExitOk;
     }
     if (listed.empty()) {
-        PrintLine(everything ? std::string("No components are registered.")
-                             : "Category \"" + ShownText(category) + "\" has no components.");
+        PrintLine((everything ? std::string("No components are registered")
+                              : "Category \"" + ShownText(category) + "\" has no components") +
+                  " " + ViewNote() + ".");
         return kExitOk;
     }
     std::vector<std::vector<std::string>> rows;
@@ -126,6 +128,8 @@ int RunList(const Arguments& arguments) {
         PrintUtf8Table({"Class identifier", "Friendly name", "Categories"}, rows);
     else
         PrintUtf8Table({"Class identifier", "Friendly name"}, rows);
+    PrintLine();
+    PrintLine(CountOf(listed.size(), "component", "components") + " " + ViewNote() + ".");
     return kExitOk;
 }
 
@@ -134,7 +138,7 @@ int RunList(const Arguments& arguments) {
 const Command kListCommand = {
     "list",
     "every component with its categories, or the components of one category",
-    "usage: qxreg list [CATEGORY] [--json]\n"
+    "usage: qxreg list [CATEGORY] [--json] [--view 32|64]\n"
     "\n"
     "Without CATEGORY, lists every component: each component key, then each\n"
     "class a category names without a component key of its own, with its\n"
@@ -148,10 +152,12 @@ const Command kListCommand = {
     "controls as \\uNNNN).\n"
     "\n"
     "  --json   the same as one JSON document (see \"qxreg help json\").\n"
+    QXREG_VIEW_OPTION
     "\n"
     "Exit status: 0, or 1 when a category exists but cannot be read.\n",
-    {0, 1, "CATEGORY", {{"--json", false}}},
+    {0, 1, "CATEGORY", {{"--json", false}, {"--view", true}}},
     RunList,
+    ViewRule::kChosen,
 };
 
 }  // namespace qxreg

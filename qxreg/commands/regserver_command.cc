@@ -102,28 +102,30 @@ int RunUnregserver(const Arguments& arguments) { return CallEntry("DllUnregister
 const Command kRegserverCommand = {
     "regserver",
     "run a module's own DllRegisterServer",
-    "usage: qxreg regserver MODULE\n"
+    "usage: qxreg regserver MODULE [--view 32|64]\n"
     "\n"
     "Loads MODULE and calls its DllRegisterServer, which enters the module's\n"
     "components in the component registry (a filter module also writes its\n"
     "\"Class Name\"). EffectManager.dll registers itself this way. Running it\n"
-    "again registers again, which overwrites.\n" QXREG_RESULT_NOTE,
-    {1, 1, "MODULE", {}},
+    "again registers again, which overwrites.\n" QXREG_MODULE_VIEW_NOTE QXREG_RESULT_NOTE,
+    {1, 1, "MODULE", {{"--view", true}}},
     RunRegserver,
+    ViewRule::kModule,
 };
 
 const Command kUnregserverCommand = {
     "unregserver",
     "run a module's own DllUnregisterServer",
-    "usage: qxreg unregserver MODULE\n"
+    "usage: qxreg unregserver MODULE [--view 32|64]\n"
     "\n"
     "Loads MODULE and calls its DllUnregisterServer. When the module refuses\n"
     "because nothing is registered (it returns QXINTRFC_REGISTRY_ERROR or\n"
     "QXINTRFC_NOT_FOUND, plain or as a failure HRESULT, and no component's\n"
     "\"File\" names it), that is said and the exit status is 0, so an\n"
-    "uninstall can run twice.\n" QXREG_RESULT_NOTE,
-    {1, 1, "MODULE", {}},
+    "uninstall can run twice.\n" QXREG_MODULE_VIEW_NOTE QXREG_RESULT_NOTE,
+    {1, 1, "MODULE", {{"--view", true}}},
     RunUnregserver,
+    ViewRule::kModule,
 };
 
 }  // namespace qxreg

@@ -16,6 +16,7 @@
 #include "qxreg/registry/module_location.h"
 #include "qxreg/registry/module_path.h"
 #include "qxreg/registry/object_maps.h"
+#include "qxreg/registry/registry_view.h"
 #include "qxreg/registry/registry_tree.h"
 #include "qxreg/registry/stored_text.h"
 
@@ -141,12 +142,16 @@ std::vector<std::string> PropertyLines(const CLSID& classId, const std::vector<R
 
 void PrintText(const CLSID& classId, const ComponentRecord& record) {
     PrintUtf8(record.id + "\n");
+    Field("Registry view", ViewWords(kOwnView));
     Field("Friendly name", TextField(record.friendlyName, FindValue(record.values, ""), "(none)"));
     Field(qx::kFileValue, TextField(record.file, FindValue(record.values, qx::kFileValue), "(none)"));
     if (record.file.ok()) {
         Field("Resolves to", record.resolved.path.empty() ? std::string("(nothing)")
                                                          : Utf8FromAnsi(ShownText(record.resolved.path)));
-        if (*record.resolved.how) Field("", std::string("(") + record.resolved.how + ")");
+        if (!record.resolved.redirectedFrom.empty())
+            Field("", Utf8FromAnsi("(the system redirects \"" + ShownText(record.resolved.redirectedFrom) +
+                                   "\" there for " + ViewWords(kOwnView) + " processes)"));
+        if (!record.resolved.how.empty()) Field("", Utf8FromAnsi("(" + record.resolved.how + ")"));
         Field("File exists", record.fileExists ? "yes" : "no");
     }
     Field(qx::kClassNameValue, TextField(record.className, FindValue(record.values, qx::kClassNameValue),
@@ -257,7 +262,9 @@ int RunShow(const Arguments& arguments) {
     record.file = ReadComponentTextUtf8(classId, qx::kFileValue);
     if (record.file.ok()) {
         // Resolved from the text the library itself reads, through the 8-bit calls.
-        record.resolved = LocateModuleFile(AnsiFromUtf8(record.file.text));
+        // The effect manager reads "File" of a framework filter, instantiation any other.
+        const bool framework = record.className.ok() && AnsiFromUtf8(record.className.text).size() < qx::kEffectValueCapacity;
+        record.resolved = LocateModuleFile(AnsiFromUtf8(record.file.text), UseOf(framework));
         record.fileExists = !record.resolved.path.empty() && FileExists(record.resolved.path);
     }
     PropertyRead count = ReadComponentProperty(classId, qx::kCountValue);
@@ -279,7 +286,7 @@ int RunShow(const Arguments& arguments) {
 const Command kShowCommand = {
     "show",
     "everything the registry holds for one component",
-    "usage: qxreg show CLSID [--json]\n"
+    "usage: qxreg show CLSID [--json] [--view 32|64]\n"
     "\n"
     "Shows the component's friendly name; its \"File\", the path that leads to\n"
     "and whether that file exists (as the library loads it: a path that is not\n"
@@ -293,10 +300,12 @@ const Command kShowCommand = {
     "three as \\uNNNN).\n"
     "\n"
     "  --json   the same as one JSON document (see \"qxreg help json\").\n"
+    QXREG_VIEW_OPTION
     "\n"
     "Exit status: 0, or 1 when the component has no component key.\n",
-    {1, 1, "CLSID", {{"--json", false}}},
+    {1, 1, "CLSID", {{"--json", false}, {"--view", true}}},
     RunShow,
+    ViewRule::kChosen,
 };
 
 }  // namespace qxreg

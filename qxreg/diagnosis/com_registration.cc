@@ -1,6 +1,7 @@
 #include "qxreg/diagnosis/com_registration.h"
 
 #include "common/unique_handle.h"
+#include "qxreg/diagnosis/module_architecture.h"
 #include "qxreg/output/system_messages.h"
 #include "qxreg/output/value_format.h"
 #include "qxreg/registry/class_id.h"
@@ -98,6 +99,15 @@ std::vector<Finding> CheckComRegistration(const CLSID& classId, const ComRegistr
     else if (registration.serverFile.empty())
         findings.push_back(Problem("com-server-missing", how + "its InprocServer32 module \"" + registration.server +
                                                              "\" does not exist, so COM cannot load it"));
+    else if (const ModuleArchitecture architecture = ReadModuleArchitecture(registration.serverFile);
+             architecture.read && !architecture.OfOwnView())
+        findings.push_back({std::string(),
+                            how + "its InprocServer32 module \"" + registration.serverFile + "\" is " +
+                                architecture.Words() + ", which COM cannot load into a " + ViewWords(kOwnView) + " host",
+                            std::string("register the class's ") + ViewWords(kOwnView) +
+                                " server with COM (its installer, or the regsvr32 of its architecture), or register "
+                                "the effect in the view of its server's architecture",
+                            "architecture-mismatch", std::string()});
     if (registration.threadingSet) {
         bool known = false;
         for (const char* model : kThreadingModels)

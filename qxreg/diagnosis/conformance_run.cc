@@ -14,7 +14,6 @@
 #include "qxreg/output/system_messages.h"
 #include "qxreg/registry/class_id.h"
 #include "qxreg/registry/framework_record.h"
-#include "qxreg/registry/module_location.h"
 #include "qxreg/registry/module_path.h"
 #include "qxreg/registry/registry_tree.h"
 #include "support/lazy_import.h"
@@ -33,6 +32,9 @@ using EntryPoint = HRESULT(STDAPICALLTYPE*)();
 using CanUnloadNow = HRESULT(STDAPICALLTYPE*)();
 using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
 
+const char kOwnHandleRemedy[] =
+    "pass the module's own handle to QXRegisterServer (effectmanager::ThisModule(), or DllMain's instance), not the "
+    "host's and not a path of its own";
 const char kReRegisterRemedy[] = "register with effectmanager::RegisterFrameworkEffect (EffectModule.h), or QXRegisterServer with the module's own handle";
 
 // One registered component as its key holds it (the 8-bit reads the library makes).
@@ -343,18 +345,26 @@ private:
             ReportOn(component, "file-missing", "its component key has no \"File\" (REG_SZ)", kReRegisterRemedy);
         } else {
             const std::string file = Component::TextOf(*component.file);
-            const ResolvedFile resolved = LocateModuleFile(file);
-            const bool bare = component.count && _stricmp(file.c_str(), qx::FileNameOf(modulePath.c_str())) == 0;
-            if (bare && _stricmp(resolved.path.c_str(), modulePath.c_str()) != 0)
+            // The check runs from a folder of its own, which no host shares:
+            // a relative "File" is only compared where it names the module
+            // by a counted registration's file name.
+            char located[MAX_PATH];
+            const bool full = qx::LocateModuleFile(file.c_str(), located) && file == located;
+            const bool bare = qx::IsBareModuleName(file.c_str());
+            if (full && _stricmp(file.c_str(), modulePath.c_str()) != 0)
+                ReportOn(component, "file-wrong", "its \"File\" is \"" + file + "\", not the module \"" + modulePath + "\"",
+                         kOwnHandleRemedy);
+            else if (!full && bare && component.count && _stricmp(file.c_str(), qx::FileNameOf(modulePath.c_str())) == 0)
                 Note(component.id + ": a counted registration names the module by its file name \"" + file +
                      "\", which hosts load from their own folder");
-            else if (_stricmp(resolved.path.c_str(), modulePath.c_str()) != 0)
+            else if (!full)
                 ReportOn(component, "file-wrong",
-                         "its \"File\" is \"" + file + "\"" +
-                             (resolved.path.empty() || resolved.path == file ? std::string() : ", which leads to \"" + resolved.path + "\"") +
-                             ", not the module \"" + modulePath + "\"",
-                         "pass the module's own handle to QXRegisterServer (effectmanager::ThisModule(), or "
-                         "DllMain's instance), not the host's and not a path of its own");
+                         "its \"File\" is \"" + file + "\", not a full path: which file it names is up to each host's folder (" +
+                             (bare && component.className
+                                  ? "the effect manager looks for a bare name beside the host executable, then in the system folder"
+                                  : "the library looks for it under the host executable's folder") +
+                             "), not the module \"" + modulePath + "\"",
+                         kOwnHandleRemedy);
         }
 
         if (component.className) {

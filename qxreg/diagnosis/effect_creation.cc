@@ -15,7 +15,8 @@ const char kNotCreated[] = "not-created";
 }  // namespace
 
 std::string EffectModuleFile(const CLSID& classId, const FrameworkRecord& record) {
-    if (record.isFrameworkFilter()) return record.fileReadable() ? LocateModuleFile(record.file.text).path : std::string();
+    if (record.isFrameworkFilter())
+        return record.fileReadable() ? LocateModuleFile(record.file.text, ModuleUse::kEffectFilter).path : std::string();
     return ReadComRegistration(classId).serverFile;
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/com_ptr.h"
 #include "common/unique_handle.h"
+#include "qxreg/diagnosis/module_architecture.h"
 #include "qxreg/output/result_names.h"
 #include "qxreg/output/system_messages.h"
 #include "qxreg/registry/framework_record.h"
@@ -37,8 +38,12 @@ std::string DiagnoseFramework(effectmanager::EffectHost& host, const FrameworkRe
     if (!record.fileReadable()) return "its \"File\" is longer than " + LongestEffectValue() + " characters, more than the effect manager reads";
     const std::string& file = record.file.text;
     // Where the effect manager looks for it, and nowhere else.
-    const ResolvedFile resolved = LocateModuleFile(file);
+    const ResolvedFile resolved = LocateModuleFile(file, ModuleUse::kEffectFilter);
     if (resolved.path.empty()) return "its \"File\" \"" + file + "\" leads to no module: " + resolved.how;
+    const ModuleArchitecture architecture = ReadModuleArchitecture(resolved.path);
+    if (architecture.read && !architecture.OfOwnView())
+        return "its module \"" + resolved.path + "\" is " + architecture.Words() + ", which a " + ViewWords(kOwnView) +
+               " host cannot load";
     qx::UniqueModule module(qx::LoadModuleFile(resolved.path.c_str()));
     if (!module) return "its module \"" + resolved.path + "\" does not load: " + Win32ErrorText(GetLastError());
     if (!ambrel::FindObjectFactory(className))

@@ -45,8 +45,13 @@ bool IsApiSet(const std::string& name) {
 
 class Walk {
 public:
-    Walk(const std::string& modulePath, const ElsewherePlaces& elsewhere, ImportTables* tables)
-        : moduleFolder_(FolderOf(modulePath)), systemFolder_(SystemFolder()), elsewhere_(elsewhere), tables_(tables) {}
+    Walk(const std::string& modulePath, const ElsewherePlaces& elsewhere, ImportTables* tables,
+         const std::string& hostFolder)
+        : moduleFolder_(FolderOf(modulePath)),
+          systemFolder_(SystemFolder()),
+          hostFolder_(hostFolder),
+          elsewhere_(elsewhere),
+          tables_(tables) {}
 
     void Module(const std::string& path, const std::string& importedBy, int depth, std::string* error) {
         std::vector<std::string> names;
@@ -68,6 +73,12 @@ public:
                 continue;
             }
             if (InSystem(name)) continue;
+            if (!hostFolder_.empty()) {
+                if (const std::string host = Find(hostFolder_, name); !host.empty()) {
+                    followed.emplace_back(host, name);
+                    continue;
+                }
+            }
             MissedImport missed{name, importedBy, {}};
             std::string found;
             const auto look = [&](const char* place, const std::string& folder) {
@@ -104,6 +115,7 @@ private:
 
     std::string moduleFolder_;
     std::string systemFolder_;
+    std::string hostFolder_;
     const ElsewherePlaces& elsewhere_;
     ImportTables* tables_;
     std::set<std::string, NoCaseLess> seen_;
@@ -180,8 +192,9 @@ std::string ImportTables::Find(const std::string& folder, const std::string& nam
     return found->second;
 }
 
-ImportSearch SearchImportsAsHost(const std::string& modulePath, const ElsewherePlaces& elsewhere, ImportTables* tables) {
-    Walk walk(modulePath, elsewhere, tables);
+ImportSearch SearchImportsAsHost(const std::string& modulePath, const ElsewherePlaces& elsewhere, ImportTables* tables,
+                                 const std::string& hostFolder) {
+    Walk walk(modulePath, elsewhere, tables, hostFolder);
     std::string error;
     walk.Module(modulePath, std::string(), 0, &error);
     ImportSearch result = std::move(walk.result());

@@ -74,9 +74,11 @@ private:
 };
 
 // `tables`, when given, keeps the tables of the DLLs followed (not the
-// module's own) for the next search.
+// module's own) for the next search. `hostFolder`, when given, is searched
+// after the system folder: the host's folder, where the loader's safe search
+// (a bare "File" the effect manager loads) finds the module's imports too.
 ImportSearch SearchImportsAsHost(const std::string& modulePath, const ElsewherePlaces& elsewhere,
-                                 ImportTables* tables = nullptr);
+                                 ImportTables* tables = nullptr, const std::string& hostFolder = std::string());
 
 // A finding's words for a missed import: "it imports X.dll, which a host ...".
 std::string MissedImportProblem(const MissedImport& missed);

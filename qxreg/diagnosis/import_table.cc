@@ -1,6 +1,6 @@
 #include "qxreg/diagnosis/import_table.h"
 
-#include "common/unique_handle.h"
+#include "qxreg/diagnosis/file_image.h"
 
 #include <windows.h>
 
@@ -15,61 +15,6 @@ namespace {
 constexpr std::size_t kMostImports = 4096;
 // A DLL name is a file name.
 constexpr std::size_t kLongestName = MAX_PATH;
-
-// The file as one read-only view; every read is checked against its size.
-class FileImage {
-public:
-    bool Open(const std::string& path, std::string& error) {
-        file_.reset(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, 0, nullptr));
-        if (file_.get() == INVALID_HANDLE_VALUE) {
-            file_.release();
-            error = "it cannot be opened";
-            return false;
-        }
-        LARGE_INTEGER size = {};
-        if (!GetFileSizeEx(file_.get(), &size) || size.QuadPart < static_cast<LONGLONG>(sizeof(IMAGE_DOS_HEADER)) ||
-            size.QuadPart > 0x7FFFFFFF) {
-            error = "it is no module: too small or too large";
-            return false;
-        }
-        size_ = static_cast<std::size_t>(size.QuadPart);
-        mapping_.reset(CreateFileMappingA(file_.get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
-        if (mapping_) view_.reset(MapViewOfFile(mapping_.get(), FILE_MAP_READ, 0, 0, 0));
-        if (!view_) {
-            error = "it cannot be read";
-            return false;
-        }
-        return true;
-    }
-
-    // Copies `length` bytes at `offset`; false when they are not all inside.
-    bool Read(std::size_t offset, void* into, std::size_t length) const {
-        if (offset > size_ || length > size_ - offset) return false;
-        std::memcpy(into, static_cast<const char*>(view_.get()) + offset, length);
-        return true;
-    }
-    template <typename T>
-    bool Read(std::size_t offset, T& into) const {
-        return Read(offset, &into, sizeof into);
-    }
-    // A zero-terminated text at `offset`, of at most `longest` characters.
-    bool Text(std::size_t offset, std::size_t longest, std::string& text) const {
-        if (offset >= size_) return false;
-        const char* start = static_cast<const char*>(view_.get()) + offset;
-        const std::size_t room = size_ - offset < longest + 1 ? size_ - offset : longest + 1;
-        const void* end = std::memchr(start, '\0', room);
-        if (!end) return false;
-        text.assign(start, static_cast<const char*>(end) - start);
-        return true;
-    }
-
-private:
-    qx::UniqueKernelHandle file_;
-    qx::UniqueKernelHandle mapping_;
-    qx::UniqueView view_;
-    std::size_t size_ = 0;
-};
 
 // Where an address of the loaded image lies in the file.
 class SectionMap {
@@ -111,16 +56,12 @@ bool ReadImportedNames(const std::string& path, std::vector<std::string>& names,
     names.clear();
     FileImage image;
     if (!image.Open(path, error)) return false;
-    IMAGE_DOS_HEADER dos;
-    DWORD signature = 0;
     IMAGE_FILE_HEADER file;
-    if (!image.Read(0, dos) || dos.e_magic != IMAGE_DOS_SIGNATURE || dos.e_lfanew < 0 ||
-        !image.Read(static_cast<std::size_t>(dos.e_lfanew), signature) || signature != IMAGE_NT_SIGNATURE ||
-        !image.Read(static_cast<std::size_t>(dos.e_lfanew) + sizeof signature, file)) {
+    std::size_t optional = 0;
+    if (!image.Headers(file, optional)) {
         error = "it is no PE image";
         return false;
     }
-    const std::size_t optional = static_cast<std::size_t>(dos.e_lfanew) + sizeof signature + sizeof file;
     WORD magic = 0;
     IMAGE_DATA_DIRECTORY imports = {};
     DWORD headersSize = 0, directories = 0;

@@ -4,7 +4,9 @@
 #include "common/architecture.h"
 #include "common/registry_layout.h"
 #include "qxreg/diagnosis/import_search.h"
+#include "qxreg/diagnosis/module_architecture.h"
 #include "qxreg/output/result_names.h"
+#include "qxreg/registry/class_id.h"
 #include "qxreg/output/system_messages.h"
 #include "qxreg/registry/module_location.h"
 #include "qxreg/registry/module_path.h"
@@ -30,6 +32,20 @@ const char kNoClassObject[] = "no-class-object";
 
 Finding Problem(const char* code, const std::string& problem, const std::string& remedy) {
     return Finding{std::string(), problem, remedy, code, std::string()};
+}
+
+Finding ArchitectureMismatch(const CLSID& classId, const std::string& module, const ModuleArchitecture& architecture) {
+    const std::string own = ViewWords(kOwnView);
+    std::string remedy = "register the module's " + own + " build in this view";
+    if (const std::optional<RegistryView> view = architecture.view())
+        remedy += ", and this module in the " + std::string(ViewWords(*view)) + " view (qxreg regserver \"" + module +
+                  "\" runs it as " + ViewWords(*view) + " hosts do)";
+    remedy += "; remove this record with qxreg unregister --view " + std::to_string(ViewBits(kOwnView)) +
+              " --clsid " + FormatClassId(classId);
+    return Problem("architecture-mismatch",
+                   "its module \"" + module + "\" is " + architecture.Words() + ", registered in the " + own +
+                       " view, which " + own + " hosts read: they cannot load it",
+                   remedy);
 }
 
 }  // namespace
@@ -58,13 +74,33 @@ ModuleCheck PlanModuleCheck(const CLSID& classId, const FrameworkRecord& record)
     }
 
     const std::string& file = record.file.text;
-    const ResolvedFile resolved = LocateModuleFile(file);
+    const ResolvedFile resolved = LocateModuleFile(file, UseOf(framework));
+    // A bare name in the system folder is redirected as the host's own
+    // search is; a path written out names another file than it says.
+    const bool redirected = !resolved.redirectedFrom.empty() && !qx::IsBareModuleName(file.c_str());
     if (resolved.path.empty() || !FileExists(resolved.path)) {
         std::string problem = "its module cannot be resolved: \"File\" is \"" + file + "\"";
-        if (!resolved.path.empty() && resolved.path != file) problem += ", which leads to \"" + resolved.path + "\"";
+        if (redirected)
+            problem += ", which " + std::string(ViewWords(kOwnView)) + " processes read as \"" + resolved.path + "\"";
+        else if (!resolved.path.empty() && resolved.path != file)
+            problem += ", which leads to \"" + resolved.path + "\"";
         if (!resolved.path.empty()) problem += ", and no such file exists";
-        if (*resolved.how) problem += std::string(" (") + resolved.how + ")";
+        if (!resolved.how.empty()) problem += " (" + resolved.how + ")";
         plan.findings.push_back(Problem("module-not-found", problem, kReRegister));
+        return plan;
+    }
+    if (redirected)
+        plan.findings.push_back(Problem(
+            "file-redirected",
+            "its \"File\" is \"" + file + "\", which " + ViewWords(kOwnView) + " processes read as \"" + resolved.path +
+                "\" (the system redirects the folder for them), so the record names another file than they load",
+            std::string("register the module by the path ") + ViewWords(kOwnView) + " hosts load it from, \"" +
+                resolved.path + "\": a module registers the path it is loaded by (qxreg regserver \"" + resolved.path +
+                "\")"));
+    // A host of this view cannot load a module of the other architecture.
+    const ModuleArchitecture architecture = ReadModuleArchitecture(resolved.path);
+    if (architecture.read && !architecture.OfOwnView()) {
+        plan.findings.push_back(ArchitectureMismatch(classId, resolved.path, architecture));
         return plan;
     }
 
@@ -74,7 +110,10 @@ ModuleCheck PlanModuleCheck(const CLSID& classId, const FrameworkRecord& record)
     const std::string check = framework ? kCheckClassPrefix + record.className.text
                               : IsEqualCLSID(classId, qx::kModuleClassId) ? std::string(kCheckNothing)
                                                                           : std::string(kCheckClassObject);
-    plan.request = {kLoadCheckJob, resolved.path, check};
+    // A bare name the effect manager loads by the safe search, whose
+    // imports are looked for beside the host too.
+    const bool safeSearch = framework && qx::IsBareModuleName(file.c_str());
+    plan.request = {kLoadCheckJob, resolved.path, check, safeSearch ? kBySafeSearch : ""};
     return plan;
 }
 
@@ -93,7 +132,7 @@ std::vector<Finding> ModuleFindings(const ModuleCheck& plan, const WorkerAnswer&
                             "run qxreg doctor again")};
     }
     std::vector<Finding> findings;
-    const std::string& check = plan.request.back();
+    const std::string& check = plan.request[2];
     for (const WorkerLine& line : answer.lines) {
         if (line[0] == kImportMissed && line.size() == 3)
             findings.push_back(Problem("import-not-found", line[1], line[2]));
@@ -124,22 +163,26 @@ std::vector<Finding> ModuleFindings(const ModuleCheck& plan, const WorkerAnswer&
 }
 
 void LoadedModuleCheck::Run(const WorkerLine& request, WorkerReply& reply) {
-    if (request.size() != 3) {
-        reply.Add({kAnswerError, "a load check takes a module and what to look up"});
+    if (request.size() != 4) {
+        reply.Add({kAnswerError, "a load check takes a module, what to look up and how it was found"});
         return;
     }
     const std::string& path = request[1];
     const std::string& check = request[2];
+    const bool safeSearch = request[3] == kBySafeSearch;
     // Each module once for the components that share it; the one before is
     // freed first, so a class is found only in the module that is asked about.
-    if (_stricmp(path.c_str(), path_.c_str()) != 0) {
+    if (_stricmp(path.c_str(), path_.c_str()) != 0 || safeSearch != safeSearch_) {
         module_.reset();
         path_ = path;
+        safeSearch_ = safeSearch;
         // Read from the files, as a host's loader would find them: the worker
         // runs in the tool's folder with the tool's PATH and current folder,
         // and has the tool's own DLLs loaded.
         missed_.clear();
-        for (const MissedImport& missed : SearchImportsAsHost(path, ElsewherePlaces::OfThisProcess(), &tables_).missed)
+        for (const MissedImport& missed : SearchImportsAsHost(path, ElsewherePlaces::OfThisProcess(), &tables_,
+                                                                 safeSearch ? HostFolder() : std::string())
+                                              .missed)
             missed_.push_back({kImportMissed, MissedImportProblem(missed), MissedImportRemedy(missed)});
         reply.Loading();
         // As the library loads it: never found through the current folder or PATH.

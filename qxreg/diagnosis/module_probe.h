@@ -42,6 +42,7 @@ public:
 
 private:
     std::string path_;
+    bool safeSearch_ = false;
     qx::UniqueModule module_;
     DWORD loadError_ = 0;
     std::vector<WorkerLine> missed_;  // the module's imports a host does not find, as answer lines
@@ -49,5 +50,7 @@ private:
 };
 
 constexpr const char kLoadCheckJob[] = "load-check";
+// The load check's last field for a module found by the loader's safe search.
+constexpr const char kBySafeSearch[] = "safe-search";
 
 }  // namespace qxreg

@@ -18,6 +18,9 @@ enum ExitStatus {
     kExitModuleNotLoaded = 3,
     kExitEntryPointMissing = 4,
     kExitEntryPointFailed = 5,
+    // The view asked for, or a module's, is out of this qxreg's reach: the
+    // system has no such view, or the other architecture's qxreg is not found.
+    kExitViewUnreachable = 6,
 };
 
 void Print(const std::string& ansi);

@@ -1,6 +1,7 @@
 #include "qxreg/output/json_shapes.h"
 
 #include "qxreg/output/text_encoding.h"
+#include "qxreg/registry/registry_view.h"
 
 namespace qxreg {
 
@@ -8,6 +9,7 @@ void BeginCommandDocument(JsonWriter& json, const char* command) {
     json.BeginObject();
     json.FieldUnsigned("version", kJsonSchemaVersion);
     json.Field("command", command);
+    json.FieldUnsigned("view", ViewBits(kOwnView));
 }
 
 void WriteFindingJson(JsonWriter& json, const Finding& finding) {

@@ -10,7 +10,8 @@ namespace qxreg {
 // The version of the schema "qxreg help json" describes.
 constexpr unsigned kJsonSchemaVersion = 1;
 
-// Opens the document's object with its "version" and "command".
+// Opens the document's object with its "version", "command" and "view" (32
+// or 64: the registry view the command read or wrote, the tool's own).
 void BeginCommandDocument(JsonWriter& json, const char* command);
 
 // One finding on one line: code, component (null when about none), subject,

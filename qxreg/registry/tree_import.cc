@@ -5,6 +5,7 @@
 #include "qxreg/output/system_messages.h"
 #include "qxreg/output/text_encoding.h"
 #include "qxreg/output/value_format.h"
+#include "qxreg/registry/registry_view.h"
 #include "qxreg/registry/stored_text.h"
 
 #include <cstring>
@@ -322,7 +323,17 @@ bool ReadImportDocument(const JsonNode& document, const ImportHive& hive, ExactK
         return reader.Refuse(*version, "",
                              "the file is of version " + version->text + "; this qxreg reads version " +
                                  std::to_string(kJsonSchemaVersion));
-    if (!reader.OnlyMembers(document, "", {"version", "command", "tree"})) return false;
+    if (!reader.OnlyMembers(document, "", {"version", "command", "view", "tree"})) return false;
+    // The machine's tree of one view is not the other's: its modules are of
+    // that view's architecture. The user's tree is the same in both views.
+    if (const JsonNode* view = document.Member("view")) {
+        if (!UnsignedOf(*view, number) || (number != 32 && number != 64))
+            return reader.Refuse(*view, "", "\"view\" must be 32 or 64");
+        if (hive.root != kUserHive.root && number != ViewBits(kOwnView))
+            return reader.Refuse(*view, "",
+                                 "the file holds the " + std::to_string(number) + "-bit view's tree: import it with --view " +
+                                     std::to_string(number));
+    }
     const JsonNode* root = reader.Required(document, "", "tree", JsonNode::kObject, "an object");
     if (!root) return false;
 

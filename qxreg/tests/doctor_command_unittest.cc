@@ -49,7 +49,7 @@ TEST_F(QxregDoctor, CleanRegistryIsReportedClean) {
 
     ToolRun run = Run({"doctor"});
     EXPECT_EQ(run.exitCode, 0u) << run;
-    EXPECT_EQ(run.out, "No problems found: 5 components and 2 categories checked.\n") << run;
+    EXPECT_EQ(run.out, "No problems found: 5 components and 2 categories checked" + kViewNote + ".\n") << run;
     EXPECT_TRUE(run.err.empty()) << run;
 }
 
@@ -138,7 +138,7 @@ TEST_F(QxregDoctor, EachProblemIsReportedWithItsComponentAndARemedy) {
     for (const std::string& id : healthy_) EXPECT_EQ(run.out.find(id), std::string::npos) << id << "\n" << run;
     EXPECT_NE(run.out.find("\n" + std::to_string(expected.size()) +
                            " problems found: 17 components and 2 categories "
-                           "checked.\n"),
+                           "checked" + kViewNote + ".\n"),
               std::string::npos)
         << run;
 
@@ -219,13 +219,18 @@ TEST_F(QxregDoctor, ModulesPlantedOutsideTheHostFolderAreNeverLoaded) {
         return "its module cannot be resolved: \"File\" is \"" + file + "\", which leads to \"" + bin + file +
                "\", and no such file exists";
     };
+    // The effect manager's safe search: beside the host, then the system folder.
+    auto unsearched = [&](const std::string& file) {
+        return "its module cannot be resolved: \"File\" is \"" + file +
+               "\" (a bare name, which the effect manager looks for beside the host executable";
+    };
     struct Case {
         std::string id;
         std::string problem;
     } cases[] = {
         {AddComponent("Below the current folder", below), unresolved(below)},
-        {AddComponent("Effect in the current folder", here, "CATEGORY_Effect"), unresolved(here)},
-        {AddComponent("Effect on PATH", onPath, "CATEGORY_Effect"), unresolved(onPath)},
+        {AddComponent("Effect in the current folder", here, "CATEGORY_Effect"), unsearched(here)},
+        {AddComponent("Effect on PATH", onPath, "CATEGORY_Effect"), unsearched(onPath)},
         {AddComponent("Beside the tool", beside), "its module \"" + bin + beside + "\" does not load: error "},
     };
     // The framework's filters were found by the loader's own search.
@@ -243,6 +248,40 @@ TEST_F(QxregDoctor, ModulesPlantedOutsideTheHostFolderAreNeverLoaded) {
             }
         EXPECT_EQ(found, 1) << c.id << "\n" << run;
     }
+}
+
+// A filter pack installed in the system folder under a bare "File" is
+// loaded by the effect manager's safe search (its imports found beside the
+// host, as that search finds them), so doctor and effects --create accept
+// it and the effect manager makes its filter. A component QXCreateInstance
+// makes by the same bare name is looked for beside the host alone.
+TEST_F(QxregDoctor, AFilterPackInTheSystemFolderIsFoundAsTheEffectManagerFindsIt) {
+    using qxtest::PlantedModule;
+    const std::string name = PlantedModule::UniqueName("qxreg_filter_pack");
+    PlantedModule pack(PlantedModule::kSystemFolder, "qxtest_filter_a.dll", name);
+    ASSERT_TRUE(pack.planted());
+    const std::string effect = AddEffect("System pack", "CTestFilterA", name);
+
+    for (const char* create : {"", "--create"}) {
+        SCOPED_TRACE(*create ? "doctor --create" : "doctor");
+        ToolRun run = *create ? Run({"doctor", create}) : Run({"doctor"});
+        EXPECT_EQ(run.exitCode, 0u) << run;
+        EXPECT_EQ(run.out.rfind("No problems found: 1 component and 1 category checked", 0), 0u) << run;
+    }
+    ToolRun run = Run({"effects", "--create"});
+    EXPECT_EQ(run.exitCode, 0u) << run;
+    EXPECT_NE(RowsById(run.out)[effect].find("  yes: framework filter CTestFilterA"), std::string::npos) << run;
+
+    const std::string component = AddComponent("Same name, instantiated", name);
+    run = Run({"doctor", "--json"});
+    EXPECT_EQ(run.exitCode, 1u) << run;
+    qxreg::JsonNode root;
+    std::string error;
+    ASSERT_TRUE(qxreg::ParseJson(run.out, root, error)) << error << "\n" << run;
+    std::vector<std::string> found;
+    for (const qxreg::JsonNode& finding : root.Member("findings")->items)
+        found.push_back(finding.Member("component")->text + " " + finding.Member("code")->text);
+    EXPECT_EQ(found, std::vector<std::string>{component + " module-not-found"}) << run;
 }
 
 TEST_F(QxregDoctor, ImportsAHostCannotFindAreNamedOnceEach) {

@@ -119,14 +119,14 @@ TEST_F(QxregEffects, CreateSaysForEachEffectWhetherAndWhyNot) {
         const std::string& row = rows[expected.id];
         EXPECT_NE(row.find("  " + expected.shown), std::string::npos) << expected.shown << "\n" << run;
     }
-    EXPECT_NE(run.out.find("\nCould not create 8 of 10 effects.\n"), std::string::npos) << run;
+    EXPECT_NE(run.out.find("\nCould not create 8 of 10 effects" + kViewNote + ".\n"), std::string::npos) << run;
 }
 
 TEST_F(QxregEffects, AllCreatedExitsCleanly) {
     AddEffect("Alpha", "CTestFilterA", BinFile("qxtest_filter_a.dll"));
     ToolRun run = Run({"effects", "--create"});
     EXPECT_EQ(run.exitCode, 0u) << run;
-    EXPECT_NE(run.out.find("\nCreated 1 of 1 effect.\n"), std::string::npos) << run;
+    EXPECT_NE(run.out.find("\nCreated 1 of 1 effect" + kViewNote + ".\n"), std::string::npos) << run;
 }
 
 // The demo's path: the sample modules install themselves, are made, and go again.
@@ -158,7 +158,7 @@ TEST_F(QxregEffects, NoEffectsOrNoCategory) {
     // An empty registry is an empty list, not a failure.
     ToolRun run = Run({"effects", "--create"});
     EXPECT_EQ(run.exitCode, 0u) << run;
-    EXPECT_EQ(run.out, "No effects are installed (the category CATEGORY_Effect is empty or does not exist).\n");
+    EXPECT_EQ(run.out, "No effects are installed (the category CATEGORY_Effect is empty or does not exist)" + kViewNote + ".\n");
     run = Run({"effects", "--json"});
     EXPECT_EQ(run.exitCode, 0u) << run;
     EXPECT_NE(run.out.find("\"effects\": [],"), std::string::npos) << run;
@@ -166,7 +166,7 @@ TEST_F(QxregEffects, NoEffectsOrNoCategory) {
     WriteString(machine(), kCategoryRoot + "\\CATEGORY_Effect", "v", "");
     run = Run({"effects"});
     EXPECT_EQ(run.exitCode, 0u) << run;
-    EXPECT_EQ(run.out, "No effects are installed (the category CATEGORY_Effect is empty or does not exist).\n");
+    EXPECT_EQ(run.out, "No effects are installed (the category CATEGORY_Effect is empty or does not exist)" + kViewNote + ".\n");
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ TEST_F(QxregLongRun, EffectsCreateGoesOnPastACrashAndAHang) {
     // Its module loaded; making the filter is what failed.
     EXPECT_NE(rows[crashing].find("  no: creating it crashed (access violation, 0xC0000005)"), std::string::npos) << run;
     EXPECT_NE(rows[hanging].find("  no: creating it hung (no answer within 2 s; ended)"), std::string::npos) << run;
-    EXPECT_NE(run.out.find("\nCould not create 2 of 32 effects.\n"), std::string::npos) << run;
+    EXPECT_NE(run.out.find("\nCould not create 2 of 32 effects" + kViewNote + ".\n"), std::string::npos) << run;
 }
 
 // The platform catches a crash inside a module's DllMain and fails the load
@@ -78,7 +78,7 @@ TEST_F(QxregLongRun, DoctorReportsEveryComponentOfACrashingAndAHangingModuleAndG
             EXPECT_NE(problems[good[i]][0].find("lacks DllGetClassObject"), std::string::npos) << run;
         }
     }
-    EXPECT_NE(run.out.find("\n18 problems found: 30 components and 0 categories checked.\n"), std::string::npos) << run;
+    EXPECT_NE(run.out.find("\n18 problems found: 30 components and 0 categories checked" + kViewNote + ".\n"), std::string::npos) << run;
 }
 
 TEST_F(QxregLongRun, DoctorCreateMakesEveryEffectAsEffectsCreateDoes) {
@@ -101,7 +101,7 @@ TEST_F(QxregLongRun, DoctorCreateMakesEveryEffectAsEffectsCreateDoes) {
     EXPECT_EQ(problems[hanging], "its filter cannot be made: creating it hung (no answer within 2 s; ended)");
     EXPECT_EQ(problems[throwing].rfind("its filter cannot be made: the framework could not create \"CThrowingFilterA\"", 0), 0u)
         << run;
-    EXPECT_NE(run.out.find("\n3 problems found: 11 components and 1 category checked, 8 of 11 effects made.\n"),
+    EXPECT_NE(run.out.find("\n3 problems found: 11 components and 1 category checked, 8 of 11 effects made" + kViewNote + ".\n"),
               std::string::npos)
         << run;
 

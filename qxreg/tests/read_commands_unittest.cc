@@ -52,12 +52,12 @@ TEST_F(QxregReading, ListShowsMembersWithNamesOrWhyNot) {
 
     run = Run({"list", "CATEGORY_Empty"});
     EXPECT_EQ(run.exitCode, 0u) << run;
-    EXPECT_EQ(run.out, "Category \"CATEGORY_Empty\" has no components.\n");
+    EXPECT_EQ(run.out, "Category \"CATEGORY_Empty\" has no components" + kViewNote + ".\n");
 
     // A category that does not exist is an empty one, as for effects.
     run = Run({"list", "CATEGORY_Missing"});
     EXPECT_EQ(run.exitCode, 0u) << run;
-    EXPECT_EQ(run.out, "Category \"CATEGORY_Missing\" has no components (no such category).\n") << run;
+    EXPECT_EQ(run.out, "Category \"CATEGORY_Missing\" has no components (no such category)" + kViewNote + ".\n") << run;
     EXPECT_TRUE(run.err.empty()) << run;
     run = Run({"list", "CATEGORY_Missing", "--json"});
     EXPECT_EQ(run.exitCode, 0u) << run;
@@ -75,7 +75,7 @@ std::string LineOf(const std::string& out, const std::string& id) {
 TEST_F(QxregReading, ListWithoutCategoryGivesEveryComponentWithItsCategories) {
     ToolRun run = Run({"list"});
     EXPECT_EQ(run.exitCode, 0u) << run;
-    EXPECT_EQ(run.out, "No components are registered.\n") << run;
+    EXPECT_EQ(run.out, "No components are registered" + kViewNote + ".\n") << run;
 
     const std::string both = AddComponent("In both", "", "CATEGORY_Effect");
     WriteString(machine(), CategoryEntry("CATEGORY_Other", both), nullptr, "x");
@@ -339,8 +339,8 @@ TEST_F(QxregReading, ExportKeepsTypesAndValues) {
 
     ToolRun text = Run({"export"});
     ASSERT_EQ(text.exitCode, 0u) << text;
-    const char* const lines[] = {
-        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Lorvane\n  Component Installed\n    {K}\n",
+    const std::string lines[] = {
+        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Lorvane" + kViewNote + "\n  Component Installed\n    {K}\n",
         "\n      @ = REG_SZ \"Name \\\"quoted\\\"\"\n",
         // Stored bytes as the registry keeps text, in UTF-16.
         "\n      \"Unterminated\" = REG_SZ \"abc\"  (stored bytes: 61 00 62 00 63 00)\n",
@@ -353,7 +353,7 @@ TEST_F(QxregReading, ExportKeepsTypesAndValues) {
         "\n      \"Nothing\" = REG_NONE (no data)\n",
         "\n      Sub Key\n        \"Tab\" = REG_SZ \"a\\x09b\"\n",
     };
-    for (const char* line : lines) EXPECT_NE(text.out.find(line), std::string::npos) << line << "\n" << text;
+    for (const std::string& line : lines) EXPECT_NE(text.out.find(line), std::string::npos) << line << "\n" << text;
 
     ToolRun json = Run({"export", "--json"});
     ASSERT_EQ(json.exitCode, 0u) << json;
@@ -378,12 +378,12 @@ TEST_F(QxregReading, ExportWithoutTheVendorKeyIsAnEmptyTree) {
     ToolRun run = Run({"export", "--json"});
     EXPECT_EQ(run.exitCode, 0u) << run;
     EXPECT_EQ(run.out,
-              "{\n  \"version\": 1,\n  \"command\": \"export\",\n  \"tree\": {\n    \"name\": "
+              "{\n  \"version\": 1,\n  \"command\": \"export\",\n  \"view\": " + kViewBits + ",\n  \"tree\": {\n    \"name\": "
               "\"HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\Lorvane\",\n    \"values\": [],\n    \"subkeys\": []\n  }\n}\n")
         << run;
     run = Run({"export"});
     EXPECT_EQ(run.exitCode, 0u) << run;
-    EXPECT_EQ(run.out, "HKEY_LOCAL_MACHINE\\SOFTWARE\\Lorvane\n  (does not exist: nothing is registered)\n") << run;
+    EXPECT_EQ(run.out, "HKEY_LOCAL_MACHINE\\SOFTWARE\\Lorvane" + kViewNote + "\n  (does not exist: nothing is registered)\n") << run;
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ protected:
 TEST_F(QxregRegistration, PlainRegistrationAndRemoval) {
     ToolRun run = Run({"register", module_, "--clsid", id_, "--name", "Echo Effect", "--category", "CATEGORY_Effect"});
     ASSERT_EQ(run.exitCode, 0u) << run;
-    EXPECT_NE(run.out.find("Registered " + id_ + " \"Echo Effect\" in category CATEGORY_Effect."), std::string::npos)
+    EXPECT_NE(run.out.find("Registered " + id_ + " \"Echo Effect\" in category CATEGORY_Effect" + kViewNote + "."), std::string::npos)
         << run;
     EXPECT_EQ(ReadString(machine(), ComponentKey(id_), nullptr), "Echo Effect");
     auto file = ReadString(machine(), ComponentKey(id_), "File");
@@ -199,7 +199,7 @@ TEST_F(QxregRegistration, RemovalsRunTwiceSucceed) {
 
     run = Run({"unregister", "--clsid", id_, "--category", "CATEGORY_Effect"});
     EXPECT_EQ(run.exitCode, 0u) << run;
-    EXPECT_NE(run.out.find(id_ + " was not registered; nothing changed."), std::string::npos) << run;
+    EXPECT_NE(run.out.find(id_ + " was not registered; nothing changed" + kViewNote + "."), std::string::npos) << run;
     EXPECT_FALSE(KeyExists(machine(), kVendorKey));
 }
 

@@ -170,8 +170,9 @@ TEST_F(QxregScripting, ListAndShowAsJson) {
     ToolRun run = Run({"list", kEffectCategory, "--json"});
     ASSERT_EQ(run.exitCode, 0u) << run;
     qxreg::JsonNode list = Parsed(run.out);
-    EXPECT_EQ(KeysOf(list), (std::vector<std::string>{"version", "command", "category", "components"}));
+    EXPECT_EQ(KeysOf(list), (std::vector<std::string>{"version", "command", "view", "category", "components"}));
     EXPECT_EQ(list.Member("version")->text, "1");
+    EXPECT_EQ(list.Member("view")->text, kViewBits);
     ASSERT_EQ(list.Member("components")->items.size(), 2u) << run;
     EXPECT_NE(run.out.find("{\"class_id\": \"" + idA_ + "\", \"friendly_name\": \"Alpha Effect\", \"error\": null}"),
               std::string::npos)
@@ -180,7 +181,7 @@ TEST_F(QxregScripting, ListAndShowAsJson) {
     run = Run({"show", idA_, "--json"});
     ASSERT_EQ(run.exitCode, 0u) << run;
     qxreg::JsonNode show = Parsed(run.out);
-    EXPECT_EQ(KeysOf(show), (std::vector<std::string>{"version", "command", "class_id", "friendly_name", "file",
+    EXPECT_EQ(KeysOf(show), (std::vector<std::string>{"version", "command", "view", "class_id", "friendly_name", "file",
                                                       "file_resolves_to", "file_exists", "class_name", "ref_count",
                                                       "categories", "properties", "object_maps"}));
     EXPECT_EQ(show.Member("friendly_name")->text, "Alpha Effect");
@@ -210,7 +211,7 @@ TEST_F(QxregScripting, DoctorFindingsAsJsonWithCodeComponentAndRemedy) {
     ToolRun run = Run({"doctor", "--json"});
     EXPECT_EQ(run.exitCode, 1u) << run;
     qxreg::JsonNode doctor = Parsed(run.out);
-    EXPECT_EQ(KeysOf(doctor), (std::vector<std::string>{"version", "command", "findings", "summary"}));
+    EXPECT_EQ(KeysOf(doctor), (std::vector<std::string>{"version", "command", "view", "findings", "summary"}));
     std::vector<std::string> codes;
     for (const qxreg::JsonNode& finding : doctor.Member("findings")->items) {
         EXPECT_EQ(KeysOf(finding), (std::vector<std::string>{"code", "component", "subject", "problem", "remedy"}));
@@ -254,7 +255,7 @@ TEST_F(QxregScripting, ExportRemoveImportExportGivesTheSameFile) {
 
     run = Run({"import", machineFile});
     ASSERT_EQ(run.exitCode, 0u) << run;
-    EXPECT_NE(run.out.find(": 13 keys created, 15 values set, 0 values already as in the file."), std::string::npos)
+    EXPECT_NE(run.out.find(": 13 keys created, 15 values set, 0 values already as in the file" + kViewNote + "."), std::string::npos)
         << run;
     // As PowerShell's ">" would have written it: UTF-16 with a byte order mark.
     const std::wstring wide = qxreg::WideFromUtf8(userBefore);

@@ -10,6 +10,9 @@
 
 namespace qxregtest {
 
+const std::string kViewBits = sizeof(void*) == 8 ? "64" : "32";
+const std::string kViewNote = " (" + kViewBits + "-bit view)";
+
 void SetKeyAccess(HKEY root, const std::string& path, const char* sddl) {
     qx::UniqueHKey key;
     ASSERT_EQ(RegOpenKeyExA(root, path.c_str(), 0, WRITE_DAC, key.put()), ERROR_SUCCESS) << path;

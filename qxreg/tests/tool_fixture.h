@@ -25,6 +25,12 @@ struct ToolRun {
     std::string err;
 };
 
+// How text output names the registry view this tree's qxreg reads unless
+// told otherwise, " (32-bit view)" or " (64-bit view)", and the same as
+// --json gives it, "32" or "64".
+extern const std::string kViewNote;
+extern const std::string kViewBits;
+
 // Prints what a run gave, for assertion messages.
 std::ostream& operator<<(std::ostream& stream, const ToolRun& run);
 

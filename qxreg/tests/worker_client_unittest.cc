@@ -75,7 +75,7 @@ TEST_F(QxregWorker, ACrashOrAHangCostsOneWorkerAndTheNextRequestIsServed) {
     ExpectPong(worker);
     EXPECT_EQ(worker.starts(), 2);
 
-    WorkerAnswer hung = worker.Ask({qxreg::kLoadCheckJob, BinFile("qxreg_misbehaving_load_b.dll"), "nothing"});
+    WorkerAnswer hung = worker.Ask({qxreg::kLoadCheckJob, BinFile("qxreg_misbehaving_load_b.dll"), "nothing", ""});
     EXPECT_EQ(hung.outcome, WorkerAnswer::kHung) << hung.detail;
     EXPECT_EQ(hung.detail, "no answer within 2 s; ended");
     EXPECT_TRUE(hung.whileLoading);
@@ -83,7 +83,7 @@ TEST_F(QxregWorker, ACrashOrAHangCostsOneWorkerAndTheNextRequestIsServed) {
     EXPECT_EQ(worker.starts(), 3);
 
     // A module that loads: answered, the load bracketed and not reported as a line.
-    WorkerAnswer loaded = worker.Ask({qxreg::kLoadCheckJob, BinFile("qxreg_component.dll"), "class-object"});
+    WorkerAnswer loaded = worker.Ask({qxreg::kLoadCheckJob, BinFile("qxreg_component.dll"), "class-object", ""});
     EXPECT_TRUE(loaded.answered()) << loaded.detail;
     EXPECT_FALSE(loaded.whileLoading);
     EXPECT_TRUE(loaded.lines.empty()) << loaded.lines.size();
@@ -117,7 +117,7 @@ TEST_F(QxregWorker, AStandbyStartedAheadServesAfterACrashAndAHangAndEndsWithItsC
         workers.push_back(Watch(PongFrom(worker)));
         const WorkerLine faults[] = {
             {qxreg::kCreateEffectJob, crashing, "Crashing", misbehaving},
-            {qxreg::kLoadCheckJob, BinFile("qxreg_misbehaving_load_b.dll"), "nothing"},
+            {qxreg::kLoadCheckJob, BinFile("qxreg_misbehaving_load_b.dll"), "nothing", ""},
         };
         const WorkerAnswer::Outcome outcomes[] = {WorkerAnswer::kCrashed, WorkerAnswer::kHung};
         for (int i = 0; i < 2; ++i) {
