@@ -7,6 +7,7 @@
 // the sample host of each build lists the effects and makes their filters.
 // It is the machine's real registry, where the platform keeps the views; the
 // test reads each view through its flag.
+#include "qxreg/output/json_document.h"
 #include "qxreg/worker/child_process.h"
 #include "qxreg/worker/command_line.h"
 #include "testing/child_program.h"
@@ -59,6 +60,16 @@ std::optional<std::string> ReadInView(REGSAM view, const char* name) {
         ERROR_SUCCESS)
         return std::nullopt;
     return qxtest::ReadString(root.get(), kViewEffect, name);
+}
+
+void WriteInView(REGSAM view, const char* name, const std::string& text) {
+    qx::UniqueHKey key;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, (qxtest::kComponentRoot + "\\" + kViewEffect).c_str(), 0,
+                            KEY_SET_VALUE | view, key.put()),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(key.get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                             static_cast<DWORD>(text.size() + 1)),
+              ERROR_SUCCESS);
 }
 
 bool CategoryEntryInView(REGSAM view) {
@@ -114,6 +125,16 @@ protected:
         ASSERT_EQ(run.exitCode, 0u) << build.what << " qxreg " << command << "\n" << Shown(run);
     }
 
+    static std::string Qxreg(const Build& build) { return build.bin + "\\qxreg.exe"; }
+
+    // A qxreg --json run's document; a failed test when it is none.
+    static qxreg::JsonNode Document(const qxreg::ProcessOutcome& run) {
+        qxreg::JsonNode root;
+        std::string error;
+        EXPECT_TRUE(qxreg::ParseJson(run.out, root, error)) << error << "\n" << Shown(run);
+        return root;
+    }
+
     const Build builds_[2] = {
         {"32-bit", PeerFolder(), KEY_WOW64_32KEY, "32"},
         {"64-bit", qxtest::TestFolder(), KEY_WOW64_64KEY, "64"},
@@ -151,6 +172,83 @@ TEST_F(RegistryViews, EachArchitectureSeesOnlyItsOwnRegistrationAndKeepsItWhenTh
 
         Install(kept, "unregserver");
         for (const Build& build : builds_) EXPECT_EQ(ReadInView(build.view, nullptr), std::nullopt) << build.what;
+    }
+}
+
+// Either architecture's qxreg reads either view when the other one is
+// named (QXREG32, QXREG64), says which view it read, and without the other
+// one says which to name; doctor in each view finds the module of the other
+// architecture a record there names.
+TEST_F(RegistryViews, QxregReadsEitherViewAndDoctorFindsAModuleOfTheOtherArchitecture) {
+    for (const Build& build : builds_) Install(build, "regserver");
+    ASSERT_TRUE(SetEnvironmentVariableA("QXREG32", Qxreg(builds_[0]).c_str()));
+    ASSERT_TRUE(SetEnvironmentVariableA("QXREG64", Qxreg(builds_[1]).c_str()));
+    for (const Build& tool : builds_) {
+        for (const Build& view : builds_) {
+            SCOPED_TRACE(std::string(tool.what) + " qxreg, --view " + view.bits);
+            qxreg::ProcessOutcome run = RunProgram(Qxreg(tool), {"show", kViewEffect, "--view", view.bits});
+            EXPECT_EQ(run.exitCode, 0u) << Shown(run);
+            const std::size_t field = run.out.find("\n  Registry view ");
+            ASSERT_NE(field, std::string::npos) << Shown(run);
+            const std::string line = run.out.substr(field + 1, run.out.find('\n', field + 1) - field - 1);
+            EXPECT_EQ(line.substr(line.find_last_of(' ') + 1), view.bits + "-bit") << line;
+            EXPECT_NE(run.out.find("View effect " + view.bits + "-bit"), std::string::npos) << Shown(run);
+            EXPECT_EQ(run.out.find(view.bits == "32" ? "View effect 64-bit" : "View effect 32-bit"), std::string::npos)
+                << Shown(run);
+
+            run = RunProgram(Qxreg(tool), {"list", qxtest::kEffectCategory, "--json", "--view", view.bits});
+            EXPECT_EQ(run.exitCode, 0u) << Shown(run);
+            const qxreg::JsonNode list = Document(run);
+            const qxreg::JsonNode* shown = list.Member("view");
+            ASSERT_NE(shown, nullptr) << Shown(run);
+            EXPECT_EQ(shown->text, view.bits);
+            std::vector<std::string> names;
+            for (const qxreg::JsonNode& component : list.Member("components")->items)
+                if (component.Member("class_id")->text == kViewEffect)
+                    names.push_back(component.Member("friendly_name")->text);
+            EXPECT_EQ(names, std::vector<std::string>{"View effect " + view.bits + "-bit"}) << Shown(run);
+        }
+    }
+
+    // Each view's record pointed at the other architecture's module.
+    WriteInView(builds_[0].view, "File", builds_[1].module());
+    WriteInView(builds_[1].view, "File", builds_[0].module());
+    for (const Build& view : builds_) {
+        SCOPED_TRACE("doctor --view " + view.bits);
+        const Build& other = &view == &builds_[0] ? builds_[1] : builds_[0];
+        qxreg::ProcessOutcome run = RunProgram(Qxreg(builds_[1]), {"doctor", "--json", "--view", view.bits});
+        EXPECT_EQ(run.exitCode, 1u) << Shown(run);
+        const qxreg::JsonNode doctor = Document(run);
+        ASSERT_NE(doctor.Member("view"), nullptr) << Shown(run);
+        EXPECT_EQ(doctor.Member("view")->text, view.bits);
+        std::vector<std::string> codes;
+        std::string problems;
+        for (const qxreg::JsonNode& finding : doctor.Member("findings")->items)
+            if (finding.Member("component")->text == kViewEffect) {
+                codes.push_back(finding.Member("code")->text);
+                problems += finding.Member("problem")->text + "\n";
+            }
+        EXPECT_EQ(codes, std::vector<std::string>{"architecture-mismatch"}) << Shown(run);
+        EXPECT_NE(problems.find("is a " + other.bits + "-bit DLL, registered in the " + view.bits + "-bit view"),
+                  std::string::npos)
+            << problems;
+    }
+
+    // Without the other architecture's qxreg: which one to name.
+    SetEnvironmentVariableA("QXREG32", nullptr);
+    SetEnvironmentVariableA("QXREG64", nullptr);
+    for (const Build& tool : builds_) {
+        const Build& other = &tool == &builds_[0] ? builds_[1] : builds_[0];
+        SCOPED_TRACE(std::string(tool.what) + " qxreg alone");
+        qxreg::ProcessOutcome run = RunProgram(Qxreg(tool), {"list", "--view", other.bits});
+        EXPECT_EQ(run.exitCode, 6u) << Shown(run);
+        EXPECT_NE(run.err.find("set QXREG" + other.bits + " to the path of the " + other.bits + "-bit qxreg.exe"),
+                  std::string::npos)
+            << Shown(run);
+        // A module of the other architecture goes to the other qxreg too.
+        run = RunProgram(Qxreg(tool), {"regserver", other.module()});
+        EXPECT_EQ(run.exitCode, 6u) << Shown(run);
+        EXPECT_NE(run.err.find("QXREG" + other.bits), std::string::npos) << Shown(run);
     }
 }
 

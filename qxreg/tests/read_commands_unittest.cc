@@ -386,5 +386,35 @@ TEST_F(QxregReading, ExportWithoutTheVendorKeyIsAnEmptyTree) {
     EXPECT_EQ(run.out, "HKEY_LOCAL_MACHINE\\SOFTWARE\\Lorvane" + kViewNote + "\n  (does not exist: nothing is registered)\n") << run;
 }
 
+// --view names the view read; a view out of reach is refused with exit 6
+// and what to do, a module's own view contradicted with exit 2.
+TEST_F(QxregReading, TheViewIsNamedAndOneOutOfReachIsRefused) {
+    ToolRun run = Run({"list", "--view", kViewBits});
+    EXPECT_EQ(run.exitCode, 0u) << run;
+    EXPECT_EQ(run.out, "No components are registered" + kViewNote + ".\n") << run;
+
+    run = Run({"list", "--view", "16"});
+    EXPECT_EQ(run.exitCode, 2u) << run;
+    EXPECT_NE(run.err.find("--view takes 32 or 64, not \"16\""), std::string::npos) << run;
+
+    const std::string other = kViewBits == "32" ? "64" : "32";
+    run = Run({"list", "--view", other});
+    EXPECT_EQ(run.exitCode, 6u) << run;
+    EXPECT_TRUE(run.out.empty()) << run;
+    // The 32-bit tree runs in a 32-bit prefix, the x64 tree in a 64-bit one.
+    EXPECT_NE(run.err.find(other == "64" ? "there is no 64-bit registry view here: this is 32-bit Windows"
+                                         : "set QXREG32 to the path of the 32-bit qxreg.exe"),
+              std::string::npos)
+        << run;
+
+    run = Run({"regserver", BinFile("EffectManager.dll"), "--view", other});
+    EXPECT_EQ(run.exitCode, 2u) << run;
+    EXPECT_NE(run.err.find("is a " + kViewBits + "-bit DLL: its own code registers it in the " + kViewBits +
+                           "-bit view, whatever --view says"),
+              std::string::npos)
+        << run;
+    EXPECT_FALSE(qxtest::KeyExists(machine(), kVendorKey)) << "nothing registered";
+}
+
 }  // namespace
 }  // namespace qxregtest
