@@ -11,11 +11,13 @@
 #include "qxreg/worker/child_process.h"
 #include "qxreg/worker/command_line.h"
 #include "testing/child_program.h"
+#include "testing/planted_module.h"
 #include "testing/registry_layout_literals.h"
 #include "testing/registry_sandbox.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -127,6 +129,22 @@ protected:
 
     static std::string Qxreg(const Build& build) { return build.bin + "\\qxreg.exe"; }
 
+    // The codes and problems of doctor's findings about the view effect, in the view `bits`.
+    static std::vector<std::string> DoctorOnViewEffect(const std::string& bits, std::string& problems) {
+        qxreg::ProcessOutcome run = RunProgram(Qxreg(BuildOf(bits)), {"doctor", "--json"});
+        const qxreg::JsonNode doctor = Document(run);
+        std::vector<std::string> codes;
+        problems.clear();
+        if (!doctor.Member("findings")) return codes;
+        for (const qxreg::JsonNode& finding : doctor.Member("findings")->items)
+            if (finding.Member("component")->text == kViewEffect) {
+                codes.push_back(finding.Member("code")->text);
+                problems += finding.Member("problem")->text + "\n";
+            }
+        return codes;
+    }
+    static const Build& BuildOf(const std::string& bits);
+
     // A qxreg --json run's document; a failed test when it is none.
     static qxreg::JsonNode Document(const qxreg::ProcessOutcome& run) {
         qxreg::JsonNode root;
@@ -135,11 +153,15 @@ protected:
         return root;
     }
 
-    const Build builds_[2] = {
-        {"32-bit", PeerFolder(), KEY_WOW64_32KEY, "32"},
-        {"64-bit", qxtest::TestFolder(), KEY_WOW64_64KEY, "64"},
-    };
+    static const Build builds_[2];
 };
+
+const Build RegistryViews::builds_[2] = {
+    {"32-bit", PeerFolder(), KEY_WOW64_32KEY, "32"},
+    {"64-bit", qxtest::TestFolder(), KEY_WOW64_64KEY, "64"},
+};
+
+const Build& RegistryViews::BuildOf(const std::string& bits) { return bits == "32" ? builds_[0] : builds_[1]; }
 
 TEST_F(RegistryViews, EachArchitectureSeesOnlyItsOwnRegistrationAndKeepsItWhenTheOtherGoes) {
     for (int removedFirst : {0, 1}) {
@@ -250,6 +272,65 @@ TEST_F(RegistryViews, QxregReadsEitherViewAndDoctorFindsAModuleOfTheOtherArchite
         EXPECT_EQ(run.exitCode, 6u) << Shown(run);
         EXPECT_NE(run.err.find("QXREG" + other.bits), std::string::npos) << Shown(run);
     }
+}
+
+// A filter pack installed in the system folder of each architecture under
+// one file name: C:\windows\system32 for the 64-bit build and SysWOW64 for
+// the 32-bit one. A 32-bit process asked for system32 is given SysWOW64, so
+// the 32-bit regserver of "C:\windows\system32\NAME" loads the 32-bit copy
+// and records that path; the 32-bit view's doctor checks the copy its hosts
+// load (no architecture-mismatch for the 64-bit file the path names) and
+// reports the record as file-redirected until it names SysWOW64 itself.
+TEST_F(RegistryViews, ASystemFolderPathIsCheckedAsTheViewsProcessesReadIt) {
+    char windows[MAX_PATH];
+    const UINT length = GetWindowsDirectoryA(windows, MAX_PATH);
+    ASSERT_TRUE(length > 0 && length < MAX_PATH);
+    const std::string name = qxtest::PlantedModule::UniqueName("qxtest_view_pack");
+    const std::string system32 = std::string(windows, length) + "\\system32\\" + name;
+    const std::string syswow64 = std::string(windows, length) + "\\syswow64\\" + name;
+    qxtest::PlantedModule pack64(qxtest::PlantedModule::kSystemFolder, "qxtest_view_effect.dll", name);
+    ASSERT_TRUE(pack64.planted());
+    ASSERT_EQ(_stricmp(pack64.path().c_str(), system32.c_str()), 0) << pack64.path();
+    ASSERT_TRUE(CopyFileA(builds_[0].module().c_str(), syswow64.c_str(), TRUE)) << syswow64;
+    struct Removed {
+        std::string path;
+        ~Removed() { DeleteFileA(path.c_str()); }
+    } removed{syswow64};
+
+    for (const Build& build : builds_) {
+        qxreg::ProcessOutcome run = RunProgram(Qxreg(build), {"regserver", system32});
+        ASSERT_EQ(run.exitCode, 0u) << build.what << "\n" << Shown(run);
+    }
+    // Each view's record names system32; each view's host makes its own.
+    for (const Build& build : builds_) {
+        std::optional<std::string> file = ReadInView(build.view, "File");
+        ASSERT_TRUE(file) << build.what;
+        EXPECT_EQ(_stricmp(file->c_str(), system32.c_str()), 0) << build.what << ": " << *file;
+        EXPECT_EQ(HostLines(build, true), std::vector<std::string>{Made(build)}) << build.what << " host";
+    }
+
+    std::string problems;
+    const std::vector<std::string> codes64 = DoctorOnViewEffect("64", problems);
+    for (const char* code : {"file-redirected", "architecture-mismatch", "module-not-found"})
+        EXPECT_EQ(std::count(codes64.begin(), codes64.end(), code), 0) << code << " in the 64-bit view\n" << problems;
+    std::vector<std::string> codes32 = DoctorOnViewEffect("32", problems);
+    EXPECT_EQ(std::count(codes32.begin(), codes32.end(), "file-redirected"), 1) << problems;
+    EXPECT_EQ(std::count(codes32.begin(), codes32.end(), "architecture-mismatch"), 0) << problems;
+    EXPECT_NE(problems.find("its \"File\" is \"" + *ReadInView(KEY_WOW64_32KEY, "File") +
+                            "\", which 32-bit processes read as \""),
+              std::string::npos)
+        << problems;
+    EXPECT_NE(problems.find(name), std::string::npos) << problems;
+    qxreg::ProcessOutcome show = RunProgram(Qxreg(builds_[0]), {"show", kViewEffect});
+    EXPECT_NE(show.out.find("(the system redirects \""), std::string::npos) << Shown(show);
+    EXPECT_NE(show.out.find(syswow64.substr(syswow64.find('\\'))), std::string::npos) << Shown(show);
+
+    // The remedy: registered by the path its hosts load it from.
+    qxreg::ProcessOutcome run = RunProgram(Qxreg(builds_[0]), {"regserver", syswow64});
+    ASSERT_EQ(run.exitCode, 0u) << Shown(run);
+    codes32 = DoctorOnViewEffect("32", problems);
+    EXPECT_EQ(std::count(codes32.begin(), codes32.end(), "file-redirected"), 0) << problems;
+    EXPECT_EQ(HostLines(builds_[0], true), std::vector<std::string>{Made(builds_[0])});
 }
 
 }  // namespace
