@@ -146,6 +146,19 @@ STDAPI DllRegisterServer() {
     // The host's handle instead of the module's own: "File" names the host.
     if (Is("wrong-file"))
         return effectmanager::RegisterFrameworkEffect(kEffect, "Checked Effect", "CCheckedFilter", GetModuleHandleA(nullptr));
+    // Its own file name alone, as no plain registration writes it.
+    if (Is("bare-file")) {
+        QXINTRFCRESULT result = effectmanager::RegisterFrameworkEffect(kEffect, "Checked Effect", "CCheckedFilter");
+        char path[MAX_PATH];
+        char keyPath[1024];
+        DWORD needed = 0;
+        const DWORD length = GetModuleFileNameA(effectmanager::ThisModule(), path, MAX_PATH);
+        const char* name = path + length;
+        while (name > path && name[-1] != '\\') --name;
+        if (result == QXINTRFC_OK)
+            result = QXQueryRegistrySubKeyNameForComponent(kEffect, keyPath, sizeof keyPath, &needed);
+        return result == QXINTRFC_OK ? QXSetRegistryStringValueData(HKEY_LOCAL_MACHINE, keyPath, "File", name) : result;
+    }
     if (Is("counted") || Is("counted-twice")) {
         QXINTRFCRESULT result = QXRegisterServerEx(effectmanager::ThisModule(), kEffect, "Checked Effect",
                                                    effectmanager::kEffectCategory, nullptr, nullptr, 1);
