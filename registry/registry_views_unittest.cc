@@ -232,13 +232,28 @@ TEST_F(RegistryViews, QxregReadsEitherViewAndDoctorFindsAModuleOfTheOtherArchite
         }
     }
 
+    // register takes a module into its architecture's view only.
+    qxreg::ProcessOutcome run =
+        RunProgram(Qxreg(builds_[1]), {"register", builds_[0].module(), "--clsid", kViewEffect, "--name", "Registered"});
+    EXPECT_EQ(run.exitCode, 1u) << Shown(run);
+    EXPECT_NE(run.err.find("is a 32-bit DLL, which the 64-bit hosts that read the 64-bit view cannot load; register it "
+                           "in the 32-bit view (--view 32)"),
+              std::string::npos)
+        << Shown(run);
+    run = RunProgram(Qxreg(builds_[1]),
+                     {"register", builds_[0].module(), "--clsid", kViewEffect, "--name", "Registered", "--view", "32"});
+    EXPECT_EQ(run.exitCode, 0u) << Shown(run);
+    EXPECT_NE(run.out.find("(32-bit view)"), std::string::npos) << Shown(run);
+    EXPECT_EQ(ReadInView(builds_[0].view, nullptr), "Registered");
+    EXPECT_EQ(ReadInView(builds_[1].view, nullptr), "View effect 64-bit");
+
     // Each view's record pointed at the other architecture's module.
     WriteInView(builds_[0].view, "File", builds_[1].module());
     WriteInView(builds_[1].view, "File", builds_[0].module());
     for (const Build& view : builds_) {
         SCOPED_TRACE("doctor --view " + view.bits);
         const Build& other = &view == &builds_[0] ? builds_[1] : builds_[0];
-        qxreg::ProcessOutcome run = RunProgram(Qxreg(builds_[1]), {"doctor", "--json", "--view", view.bits});
+        run = RunProgram(Qxreg(builds_[1]), {"doctor", "--json", "--view", view.bits});
         EXPECT_EQ(run.exitCode, 1u) << Shown(run);
         const qxreg::JsonNode doctor = Document(run);
         ASSERT_NE(doctor.Member("view"), nullptr) << Shown(run);
@@ -262,7 +277,7 @@ TEST_F(RegistryViews, QxregReadsEitherViewAndDoctorFindsAModuleOfTheOtherArchite
     for (const Build& tool : builds_) {
         const Build& other = &tool == &builds_[0] ? builds_[1] : builds_[0];
         SCOPED_TRACE(std::string(tool.what) + " qxreg alone");
-        qxreg::ProcessOutcome run = RunProgram(Qxreg(tool), {"list", "--view", other.bits});
+        run = RunProgram(Qxreg(tool), {"list", "--view", other.bits});
         EXPECT_EQ(run.exitCode, 6u) << Shown(run);
         EXPECT_NE(run.err.find("set QXREG" + other.bits + " to the path of the " + other.bits + "-bit qxreg.exe"),
                   std::string::npos)

@@ -11,6 +11,7 @@
 #include "qxreg/registry/component_reads.h"
 #include "qxreg/registry/module_path.h"
 #include "qxreg/registry/registry_tree.h"
+#include "qxreg/registry/registry_view.h"
 #include "registry/module_location.h"
 
 
@@ -58,7 +59,8 @@ int CallEntry(const std::string& entryName, bool removing, const Arguments& argu
     HRESULT value = entry();
     const std::string line = entryName + " of " + path + " returned " + RegistrationResultName(value);
     if (value == 0) {
-        PrintLine(line);
+        // The module's code wrote in this process's view.
+        PrintLine(line + " " + ViewNote());
         return kExitOk;
     }
     // The product's modules refuse to remove what is not there, with the
