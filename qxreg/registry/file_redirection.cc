@@ -1,6 +1,7 @@
 #include "qxreg/registry/file_redirection.h"
 
 #include "common/unique_handle.h"
+#include "qxreg/registry/registry_view.h"
 
 #include <windows.h>
 
@@ -41,8 +42,7 @@ std::string UnredirectedFinalFolderPath(const std::string& folder) {
 }  // namespace
 
 std::string RedirectedPath(const std::string& path) {
-    BOOL wow64 = FALSE;
-    if (!IsWow64Process(GetCurrentProcess(), &wow64) || !wow64) return std::string();
+    if (!RunsUnderWow64()) return std::string();
     // Up from the file's folder to the first one that opens here.
     std::size_t cut = path.size();
     for (;;) {

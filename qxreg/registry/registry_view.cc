@@ -16,10 +16,17 @@ std::optional<RegistryView> ParseView(const std::string& text) {
     return std::nullopt;
 }
 
+bool RunsUnderWow64() {
+    // Asked once: doctor asks for every module it resolves.
+    static const bool wow64 = [] {
+        BOOL answer = FALSE;
+        return IsWow64Process(GetCurrentProcess(), &answer) && answer;
+    }();
+    return wow64;
+}
+
 bool SystemHasView(RegistryView view) {
-    if (view == kOwnView || view == RegistryView::k32Bit) return true;
-    BOOL wow64 = FALSE;
-    return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
+    return view == kOwnView || view == RegistryView::k32Bit || RunsUnderWow64();
 }
 
 }  // namespace qxreg

@@ -31,6 +31,9 @@ std::string ViewNote();
 // "32" or "64"; nothing for any other text.
 std::optional<RegistryView> ParseView(const std::string& text);
 
+// Whether this is a 32-bit process on 64-bit Windows (IsWow64Process).
+bool RunsUnderWow64();
+
 // Whether the system has the view at all: 32-bit Windows has only the
 // 32-bit one (IsWow64Process tells a 32-bit process on 64-bit Windows).
 bool SystemHasView(RegistryView view);
