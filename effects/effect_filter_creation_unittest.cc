@@ -1,4 +1,5 @@
 #include "common/proc_address.h"
+#include "registry/module_location.h"
 #include "testing/effect_test_host.h"
 #include "testing/fault_seam.h"
 #include "testing/planted_module.h"
@@ -208,6 +209,12 @@ TEST_F(FilterCreation, FileIsLoadedFromTheApplicationAndSystemFoldersOnly) {
         SCOPED_TRACE(c.what);
         PlantedModule planted(c.where, kModuleC, c.file);
         ASSERT_TRUE(planted.planted());
+        // What tools are told the search finds, without loading anything.
+        char located[MAX_PATH] = "";
+        if (qx::IsBareModuleName(c.file.c_str())) {
+            EXPECT_EQ(qx::LocateBySafeSearch(c.file.c_str(), located), c.loads);
+            if (c.loads) EXPECT_EQ(_stricmp(located, planted.path().c_str()), 0) << located;
+        }
         const GUID id = NewGuid();
         AddFilterEffect(id, "CTestFilterC", c.file);
         {

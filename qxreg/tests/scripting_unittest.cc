@@ -360,6 +360,11 @@ TEST_F(QxregScripting, AFileNamingAnyOtherKeyOrMalformedIsRefusedWhole) {
         {"not JSON", good.substr(0, good.size() / 2), "is not valid JSON"},
         {"text after the end", good + "{}", "more text after the end"},
         {"another version", replaced("\"version\": 1", "\"version\": 2"), "of version 2"},
+        // The machine's tree of one view holds that architecture's modules.
+        {"the other view's tree", replaced("\"view\": " + kViewBits, kViewBits == "32" ? "\"view\": 64" : "\"view\": 32"),
+         kViewBits == "32" ? "the 64-bit view's tree: import it with --view 64"
+                           : "the 32-bit view's tree: import it with --view 32"},
+        {"a view neither 32 nor 64", replaced("\"view\": " + kViewBits, "\"view\": 16"), "\"view\" must be 32 or 64"},
         {"another root",
          replaced("HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\Lorvane", "HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\Other"),
          "an import writes nowhere else"},
