@@ -232,6 +232,19 @@ TEST_F(RegistryViews, QxregReadsEitherViewAndDoctorFindsAModuleOfTheOtherArchite
         }
     }
 
+    // check runs each module in a worker of its own architecture, whichever
+    // qxreg is asked.
+    for (const Build& tool : builds_) {
+        for (const Build& module : builds_) {
+            SCOPED_TRACE(std::string(tool.what) + " qxreg checks the " + module.what + " module");
+            qxreg::ProcessOutcome check = RunProgram(Qxreg(tool), {"check", module.module(), "--json"});
+            EXPECT_EQ(check.exitCode, 0u) << Shown(check);
+            const qxreg::JsonNode document = Document(check);
+            ASSERT_NE(document.Member("view"), nullptr) << Shown(check);
+            EXPECT_EQ(document.Member("view")->text, module.bits);
+        }
+    }
+
     // register takes a module into its architecture's view only.
     qxreg::ProcessOutcome run =
         RunProgram(Qxreg(builds_[1]), {"register", builds_[0].module(), "--clsid", kViewEffect, "--name", "Registered"});
@@ -269,6 +282,17 @@ TEST_F(RegistryViews, QxregReadsEitherViewAndDoctorFindsAModuleOfTheOtherArchite
         EXPECT_NE(problems.find("is a " + other.bits + "-bit DLL, registered in the " + view.bits + "-bit view"),
                   std::string::npos)
             << problems;
+
+        // Making it says why, from a worker of the view's architecture.
+        run = RunProgram(Qxreg(builds_[1]), {"effects", "--create", "--json", "--view", view.bits});
+        EXPECT_EQ(run.exitCode, 1u) << Shown(run);
+        const qxreg::JsonNode effects = Document(run);
+        std::string creation;
+        for (const qxreg::JsonNode& effect : effects.Member("effects")->items)
+            if (effect.Member("class_id")->text == kViewEffect) creation = effect.Member("creation")->text;
+        EXPECT_NE(creation.find("is a " + other.bits + "-bit DLL, which a " + view.bits + "-bit host cannot load"),
+                  std::string::npos)
+            << Shown(run);
     }
 
     // Without the other architecture's qxreg: which one to name.
