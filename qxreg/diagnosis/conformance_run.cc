@@ -349,9 +349,16 @@ private:
             // a relative "File" is only compared where it names the module
             // by a counted registration's file name.
             char located[MAX_PATH];
-            const bool full = qx::LocateModuleFile(file.c_str(), located) && file == located;
+            const bool refused = !qx::LocateModuleFile(file.c_str(), located);
+            const bool full = !refused && file == located;
             const bool bare = qx::IsBareModuleName(file.c_str());
-            if (full && _stricmp(file.c_str(), modulePath.c_str()) != 0)
+            if (refused)
+                ReportOn(component, "file-wrong",
+                         "its \"File\" is \"" + file +
+                             "\", which the library loads nothing for: it leans on the current drive or folder, or "
+                             "makes too long a path; not the module \"" + modulePath + "\"",
+                         kOwnHandleRemedy);
+            else if (full && _stricmp(file.c_str(), modulePath.c_str()) != 0)
                 ReportOn(component, "file-wrong", "its \"File\" is \"" + file + "\", not the module \"" + modulePath + "\"",
                          kOwnHandleRemedy);
             else if (!full && bare && component.count && _stricmp(file.c_str(), qx::FileNameOf(modulePath.c_str())) == 0)

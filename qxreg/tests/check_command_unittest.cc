@@ -133,18 +133,29 @@ TEST_F(QxregCheck, EachFaultIsFoundAloneInAModuleThatIsOtherwiseRight) {
 
 // A plain registration whose "File" is the module's bare file name: which
 // file that is, is for each host's folder to decide, and the finding says
-// so rather than naming the check's own folder, which no host shares.
+// so rather than naming the check's own folder, which no host shares. One
+// rooted in the current drive names no file at all.
 TEST_F(QxregCheck, ARelativeFileIsLeftToTheHostsFolderNotTheChecksOwn) {
-    ToolRun run = Run({"check", BinFile("qxreg_check_bare_file.dll"), "--json"});
-    EXPECT_EQ(run.exitCode, 1u) << run;
-    JsonCheck check = ParseCheck(run);
-    EXPECT_EQ(check.codes, std::multiset<std::string>{"file-wrong"}) << run;
-    EXPECT_NE(check.text.find("its \"File\" is \"qxreg_check_bare_file.dll\", not a full path: which file it names is up "
-                              "to each host's folder (the effect manager looks for a bare name beside the host "
-                              "executable, then in the system folder)"),
-              std::string::npos)
-        << run;
-    EXPECT_EQ(run.out.find("qxreg worker"), std::string::npos) << "the check's own folder is named\n" << run;
+    const struct {
+        const char* module;
+        const char* saying;
+    } cases[] = {
+        {"qxreg_check_bare_file.dll",
+         "its \"File\" is \"qxreg_check_bare_file.dll\", not a full path: which file it names is up to each host's "
+         "folder (the effect manager looks for a bare name beside the host executable, then in the system folder)"},
+        {"qxreg_check_rooted_file.dll",
+         "its \"File\" is \"\\qxreg_check_rooted_file.dll\", which the library loads nothing for: it leans on the "
+         "current drive or folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.module);
+        ToolRun run = Run({"check", BinFile(c.module), "--json"});
+        EXPECT_EQ(run.exitCode, 1u) << run;
+        JsonCheck check = ParseCheck(run);
+        EXPECT_EQ(check.codes.count("file-wrong"), 1u) << run;
+        EXPECT_NE(check.text.find(c.saying), std::string::npos) << run;
+        EXPECT_EQ(run.out.find("qxreg worker"), std::string::npos) << "the check's own folder is named\n" << run;
+    }
 }
 
 TEST_F(QxregCheck, AModuleThatCrashesOrHangsCostsTheCheckNotTheTool) {

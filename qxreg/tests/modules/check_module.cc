@@ -146,8 +146,9 @@ STDAPI DllRegisterServer() {
     // The host's handle instead of the module's own: "File" names the host.
     if (Is("wrong-file"))
         return effectmanager::RegisterFrameworkEffect(kEffect, "Checked Effect", "CCheckedFilter", GetModuleHandleA(nullptr));
-    // Its own file name alone, as no plain registration writes it.
-    if (Is("bare-file")) {
+    // Its own file name alone, as no plain registration writes it, or
+    // rooted in the current drive.
+    if (Is("bare-file") || Is("rooted-file")) {
         QXINTRFCRESULT result = effectmanager::RegisterFrameworkEffect(kEffect, "Checked Effect", "CCheckedFilter");
         char path[MAX_PATH];
         char keyPath[1024];
@@ -157,7 +158,9 @@ STDAPI DllRegisterServer() {
         while (name > path && name[-1] != '\\') --name;
         if (result == QXINTRFC_OK)
             result = QXQueryRegistrySubKeyNameForComponent(kEffect, keyPath, sizeof keyPath, &needed);
-        return result == QXINTRFC_OK ? QXSetRegistryStringValueData(HKEY_LOCAL_MACHINE, keyPath, "File", name) : result;
+        const std::string file = (Is("rooted-file") ? "\\" : "") + std::string(name);
+        return result == QXINTRFC_OK ? QXSetRegistryStringValueData(HKEY_LOCAL_MACHINE, keyPath, "File", file.c_str())
+                                     : result;
     }
     if (Is("counted") || Is("counted-twice")) {
         QXINTRFCRESULT result = QXRegisterServerEx(effectmanager::ThisModule(), kEffect, "Checked Effect",
