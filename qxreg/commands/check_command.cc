@@ -11,6 +11,7 @@
 #include "qxreg/output/shown_text.h"
 #include "qxreg/output/text_encoding.h"
 #include "qxreg/registry/module_path.h"
+#include "qxreg/registry/registry_view.h"
 #include "qxreg/worker/child_timeout.h"
 #include "qxreg/worker/host_like_worker.h"
 #include "common/unique_handle.h"
@@ -76,7 +77,8 @@ std::string WatchSummary(const ConformanceReport& report) {
 }
 
 void PrintReport(const std::string& module, const ConformanceReport& report) {
-    PrintLine("Checking " + ShownText(module));
+    // Run by the qxreg of the module's architecture (view_routing.h).
+    PrintLine("Checking " + ShownText(module) + " as " + ViewWords(kOwnView) + " hosts load it");
     for (const ConformanceStep& step : report.steps) {
         PrintLine("  " + ShownText(step.step));
         for (const std::string& note : step.notes) PrintLine("    " + ShownText(note));

@@ -68,6 +68,8 @@ TEST_F(QxregCheck, WellMadeModulesPass) {
         SCOPED_TRACE(module);
         ToolRun run = Run({"check", BinFile(module)});
         EXPECT_EQ(run.exitCode, 0u) << run;
+        EXPECT_EQ(run.out.rfind("Checking " + BinFile(module) + " as " + kViewBits + "-bit hosts load it\n", 0), 0u)
+            << run;
         EXPECT_NE(run.out.find("No problems found"), std::string::npos) << run;
         EXPECT_TRUE(run.out.find(": made framework filter C") != std::string::npos ||
                     run.out.find(": made a DirectShow filter through the module's class factory") != std::string::npos)
