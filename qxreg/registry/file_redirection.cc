@@ -5,6 +5,9 @@
 
 #include <windows.h>
 
+#include <map>
+#include <mutex>
+
 namespace qxreg {
 namespace {
 
@@ -39,6 +42,29 @@ std::string UnredirectedFinalFolderPath(const std::string& folder) {
     return path;
 }
 
+struct FolderPaths {
+    std::string seen;  // with the redirection; empty when it cannot be opened
+    std::string real;  // without it
+};
+
+struct NoCaseLess {
+    bool operator()(const std::string& a, const std::string& b) const { return _stricmp(a.c_str(), b.c_str()) < 0; }
+};
+
+// Each folder opened once per run: doctor resolves many modules of one folder.
+FolderPaths PathsOf(const std::string& folder) {
+    static std::mutex lock;
+    static std::map<std::string, FolderPaths, NoCaseLess> known;
+    std::lock_guard<std::mutex> held(lock);
+    auto found = known.find(folder);
+    if (found == known.end()) {
+        FolderPaths paths{FinalFolderPath(folder), std::string()};
+        if (!paths.seen.empty()) paths.real = UnredirectedFinalFolderPath(folder);
+        found = known.emplace(folder, std::move(paths)).first;
+    }
+    return found->second;
+}
+
 }  // namespace
 
 std::string RedirectedPath(const std::string& path) {
@@ -51,11 +77,11 @@ std::string RedirectedPath(const std::string& path) {
         std::string folder = path.substr(0, cut);
         // "C:\" keeps its separator, "C:\windows\" loses it.
         if (folder.size() > 3) folder.pop_back();
-        const std::string seen = FinalFolderPath(folder);
+        const FolderPaths paths = PathsOf(folder);
+        const std::string& seen = paths.seen;
         if (!seen.empty()) {
-            // A folder that only the redirection shows has no other path.
-            const std::string real = UnredirectedFinalFolderPath(folder);
-            if (_stricmp(seen.c_str(), real.c_str()) == 0) return std::string();
+            // The folder is itself with and without the redirection.
+            if (_stricmp(seen.c_str(), paths.real.c_str()) == 0) return std::string();
             std::string rest = path.substr(cut);
             return seen + (IsSeparator(seen.back()) ? "" : "\\") + rest;
         }
