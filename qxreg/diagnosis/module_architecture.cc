@@ -3,6 +3,8 @@
 #include "qxreg/diagnosis/file_image.h"
 
 #include <cstdio>
+#include <map>
+#include <mutex>
 
 namespace qxreg {
 
@@ -20,7 +22,13 @@ std::string ModuleArchitecture::Words() const {
     return std::string("a DLL for machine 0x") + number;
 }
 
-ModuleArchitecture ReadModuleArchitecture(const std::string& path) {
+namespace {
+
+struct NoCaseLess {
+    bool operator()(const std::string& a, const std::string& b) const { return _stricmp(a.c_str(), b.c_str()) < 0; }
+};
+
+ModuleArchitecture ReadFromFile(const std::string& path) {
     ModuleArchitecture out;
     FileImage image;
     IMAGE_FILE_HEADER file;
@@ -33,6 +41,19 @@ ModuleArchitecture ReadModuleArchitecture(const std::string& path) {
     out.read = true;
     out.machine = file.Machine;
     return out;
+}
+
+}  // namespace
+
+ModuleArchitecture ReadModuleArchitecture(const std::string& path) {
+    // Each file's header once per run: doctor asks for every component, and
+    // many components share a module.
+    static std::mutex lock;
+    static std::map<std::string, ModuleArchitecture, NoCaseLess> known;
+    std::lock_guard<std::mutex> held(lock);
+    auto found = known.find(path);
+    if (found == known.end()) found = known.emplace(path, ReadFromFile(path)).first;
+    return found->second;
 }
 
 }  // namespace qxreg

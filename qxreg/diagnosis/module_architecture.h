@@ -26,6 +26,8 @@ struct ModuleArchitecture {
     std::string Words() const;
 };
 
+// Read once per path and process: a file replaced during a run keeps the
+// answer of its first read.
 ModuleArchitecture ReadModuleArchitecture(const std::string& path);
 
 }  // namespace qxreg
