@@ -69,11 +69,15 @@ done
 ls "$sdk"/lib/cmake/EffectManager/toolchain-*.cmake >/dev/null
 
 # names_checkout WHAT FOLDER: fails when a file in FOLDER names the checkout.
+# The checkout's path counts only as a whole path: a checkout in /tmp/cc is
+# not named by the compiler's /tmp/ccXXXX.s.
+whole_path() { printf '%s' "$1" | sed 's/[][\\.*^$+?(){}|]/\\&/g; s/$/([^A-Za-z0-9._-]|$)/'; }
+checkout_pattern="$(whole_path "$tree")|$(whole_path "$build")"
 names_checkout() {
-    found=$(grep -rlF -e "$build" -e "$tree" "$2" || true)
+    found=$(grep -rlE -e "$checkout_pattern" "$2" || true)
     if [ -n "$found" ]; then
         echo "$1 names the checkout ($tree) or its build tree ($build):"
-        for file in $found; do grep -nF -e "$build" -e "$tree" "$file" | head -3 | sed "s|^|  $file: |"; done
+        for file in $found; do grep -nE -e "$checkout_pattern" "$file" | head -3 | sed "s|^|  $file: |"; done
         exit 1
     fi
 }
@@ -122,7 +126,8 @@ WINEDEBUG=+loaddll "$wine_run" "$sdk/bin/consumer.exe" >"$work/consumer.txt" 2>"
 grep -q '^consumer ok' "$work/consumer.txt"
 grep -qiF "$(windows "$sdk/bin/EffectManager.dll" | sed 's/\\/\\\\/g')" "$work/loads.txt" ||
     { cat "$work/loads.txt"; echo "consumer.exe did not load the SDK's EffectManager.dll"; exit 1; }
-if grep -iF "$(windows "$tree" | sed 's/\\/\\\\/g')" "$work/loads.txt"; then
+# (a file below the checkout: its path and a separator)
+if grep -iF "$(windows "$tree" | sed 's/\\/\\\\/g')\\\\" "$work/loads.txt"; then
     echo "consumer.exe loaded the above from the checkout"
     exit 1
 fi
