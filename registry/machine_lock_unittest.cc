@@ -25,6 +25,14 @@ const DWORD kWatchdogMilliseconds = 60000;
 // What a caller may spend on a lock in another's hands, generously.
 const DWORD kShortWaitMilliseconds = 5000;
 
+// Takes a lock mutex. Tests in other processes hold the same global names, and
+// one of them abandons its lock on purpose: an abandoned mutex is owned too.
+::testing::AssertionResult Take(HANDLE mutex) {
+    const DWORD waited = WaitForSingleObject(mutex, kWatchdogMilliseconds);
+    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the lock was not taken: wait gave " << waited;
+}
+
 class MachineLock : public qxtest::RegistrySandbox {
 protected:
     std::string Component() const { return qxtest::ComponentKey(GuidText(id_)); }
@@ -57,7 +65,7 @@ TEST_F(MachineLock, CallsWaitForTheLockByItsGlobalName) {
         SCOPED_TRACE(call.what);
         qx::UniqueKernelHandle held(CreateMutexA(nullptr, FALSE, call.lock));
         ASSERT_TRUE(held);
-        ASSERT_EQ(WaitForSingleObject(held.get(), kWatchdogMilliseconds), static_cast<DWORD>(WAIT_OBJECT_0));
+        ASSERT_TRUE(Take(held.get()));
         qx::UniqueKernelHandle done(CreateEventA(nullptr, TRUE, FALSE, nullptr));
         QXINTRFCRESULT result = QXINTRFC_NOT_FOUND;
         std::thread caller([&] {
@@ -80,7 +88,7 @@ TEST_F(MachineLock, AbandonedLockServes) {
         std::thread([&] {
             HANDLE mutex = CreateMutexA(nullptr, FALSE, call.lock);
             ASSERT_NE(mutex, nullptr);
-            ASSERT_EQ(WaitForSingleObject(mutex, kWatchdogMilliseconds), static_cast<DWORD>(WAIT_OBJECT_0));
+            ASSERT_TRUE(Take(mutex));
             CloseHandle(mutex);  // closed, still owned: abandoned when the thread ends
         }).join();
         EXPECT_EQ(call.run(), QXINTRFC_OK);
