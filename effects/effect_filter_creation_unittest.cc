@@ -213,7 +213,9 @@ TEST_F(FilterCreation, FileIsLoadedFromTheApplicationAndSystemFoldersOnly) {
         char located[MAX_PATH] = "";
         if (qx::IsBareModuleName(c.file.c_str())) {
             EXPECT_EQ(qx::LocateBySafeSearch(c.file.c_str(), located), c.loads);
-            if (c.loads) EXPECT_EQ(_stricmp(located, planted.path().c_str()), 0) << located;
+            if (c.loads) {
+                EXPECT_EQ(_stricmp(located, planted.path().c_str()), 0) << located;
+            }
         }
         const GUID id = NewGuid();
         AddFilterEffect(id, "CTestFilterC", c.file);
