@@ -54,6 +54,7 @@ struct ModuleCloser { void operator()(HMODULE module) const { FreeLibrary(module
 struct KernelHandleCloser { void operator()(HANDLE handle) const { CloseHandle(handle); } };
 struct ViewCloser { void operator()(void* view) const { UnmapViewOfFile(view); } };
 struct CoTaskMemCloser { void operator()(void* memory) const { CoTaskMemFree(memory); } };
+struct FindCloser { void operator()(HANDLE search) const { FindClose(search); } };
 
 // RegCloseKey
 using UniqueHKey = UniqueHandle<HKEY, RegKeyCloser>;
@@ -65,6 +66,15 @@ using UniqueKernelHandle = UniqueHandle<HANDLE, KernelHandleCloser>;
 using UniqueView = UniqueHandle<void*, ViewCloser>;
 // CoTaskMemFree (texts that COM allocates, such as StringFromCLSID's)
 using UniqueCoTaskWString = UniqueHandle<LPOLESTR, CoTaskMemCloser>;
+// FindClose (a FindFirstFile search); see OwnedFileHandle for its failure
+using UniqueFindHandle = UniqueHandle<HANDLE, FindCloser>;
+
+// CreateFile and FindFirstFile fail with INVALID_HANDLE_VALUE, not null:
+// owned as empty then, so the owner's bool says whether the call succeeded.
+template <typename Owner = UniqueKernelHandle>
+Owner OwnedFileHandle(HANDLE handle) {
+    return Owner(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
+}
 
 // RtlFreeUnicodeString (texts that ntdll allocates, such as RtlStringFromGUID's)
 class UniqueUnicodeString {

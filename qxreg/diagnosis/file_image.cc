@@ -5,10 +5,9 @@
 namespace qxreg {
 
 bool FileImage::Open(const std::string& path, std::string& error) {
-    file_.reset(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
-                            nullptr));
-    if (file_.get() == INVALID_HANDLE_VALUE) {
-        file_.release();
+    file_ = qx::OwnedFileHandle(
+        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file_) {
         error = "it cannot be opened";
         return false;
     }

@@ -50,6 +50,24 @@ private:
     std::vector<IMAGE_SECTION_HEADER> sections_;
 };
 
+// What the import walk needs of the optional header, whose 32- and 64-bit
+// forms lay these fields out differently.
+struct OptionalFields {
+    DWORD headersSize = 0;
+    DWORD directories = 0;
+    IMAGE_DATA_DIRECTORY imports = {};
+};
+
+template <typename Header>
+bool ReadOptional(const FileImage& image, std::size_t optional, const IMAGE_FILE_HEADER& file, OptionalFields& fields) {
+    Header header;
+    if (file.SizeOfOptionalHeader < sizeof header || !image.Read(optional, header)) return false;
+    fields.headersSize = header.SizeOfHeaders;
+    fields.directories = header.NumberOfRvaAndSizes;
+    fields.imports = header.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    return true;
+}
+
 }  // namespace
 
 bool ReadImportedNames(const std::string& path, std::vector<std::string>& names, std::string& error) {
@@ -63,37 +81,24 @@ bool ReadImportedNames(const std::string& path, std::vector<std::string>& names,
         return false;
     }
     WORD magic = 0;
-    IMAGE_DATA_DIRECTORY imports = {};
-    DWORD headersSize = 0, directories = 0;
+    OptionalFields fields;
     bool read = image.Read(optional, magic);
-    if (read && magic == IMAGE_NT_OPTIONAL_HDR32_MAGIC) {
-        IMAGE_OPTIONAL_HEADER32 header;
-        read = file.SizeOfOptionalHeader >= sizeof header && image.Read(optional, header);
-        if (read) {
-            headersSize = header.SizeOfHeaders;
-            directories = header.NumberOfRvaAndSizes;
-            imports = header.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-        }
-    } else if (read && magic == IMAGE_NT_OPTIONAL_HDR64_MAGIC) {
-        IMAGE_OPTIONAL_HEADER64 header;
-        read = file.SizeOfOptionalHeader >= sizeof header && image.Read(optional, header);
-        if (read) {
-            headersSize = header.SizeOfHeaders;
-            directories = header.NumberOfRvaAndSizes;
-            imports = header.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-        }
-    } else {
+    if (read && magic == IMAGE_NT_OPTIONAL_HDR32_MAGIC)
+        read = ReadOptional<IMAGE_OPTIONAL_HEADER32>(image, optional, file, fields);
+    else if (read && magic == IMAGE_NT_OPTIONAL_HDR64_MAGIC)
+        read = ReadOptional<IMAGE_OPTIONAL_HEADER64>(image, optional, file, fields);
+    else
         read = false;
-    }
     if (!read) {
         error = "its PE headers are damaged";
         return false;
     }
-    if (directories <= IMAGE_DIRECTORY_ENTRY_IMPORT || imports.VirtualAddress == 0) return true;
+    const IMAGE_DATA_DIRECTORY& imports = fields.imports;
+    if (fields.directories <= IMAGE_DIRECTORY_ENTRY_IMPORT || imports.VirtualAddress == 0) return true;
 
     SectionMap sections;
     std::size_t table = 0;
-    if (!sections.Load(image, optional + file.SizeOfOptionalHeader, file.NumberOfSections, headersSize) ||
+    if (!sections.Load(image, optional + file.SizeOfOptionalHeader, file.NumberOfSections, fields.headersSize) ||
         !sections.Offset(imports.VirtualAddress, table)) {
         error = "its import table lies outside the file";
         return false;

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cwctype>
 #include <set>
 
 namespace qxreg {
@@ -40,11 +39,12 @@ const Root kRoots[] = {
 // display adapters whenever a process first uses the display).
 const wchar_t kDisplayAdapters[] = L"System\\CurrentControlSet\\Control\\Video";
 
+// The first `length` characters of both, compared as the registry compares
+// key names.
 bool EqualNoCase(const std::wstring& a, const std::wstring& b, std::size_t length) {
-    if (a.size() < length || b.size() < length) return false;
-    for (std::size_t i = 0; i < length; ++i)
-        if (std::towupper(a[i]) != std::towupper(b[i])) return false;
-    return true;
+    if (a.size() < length || b.size() < length || length > 0x7FFFFFFF) return false;
+    return CompareStringOrdinal(a.data(), static_cast<int>(length), b.data(), static_cast<int>(length), TRUE) ==
+           CSTR_EQUAL;
 }
 
 ULONGLONG Ticks(const FILETIME& time) { return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime; }

@@ -2,12 +2,12 @@
 
 #include "qxreg/output/system_messages.h"
 #include "qxreg/output/text_encoding.h"
+#include "qxreg/registry/native_key.h"
 
 #include <winternl.h>
 
 #include <algorithm>
 
-extern "C" NTSTATUS NTAPI NtOpenKey(PHANDLE key, ACCESS_MASK access, POBJECT_ATTRIBUTES attributes);
 extern "C" NTSTATUS NTAPI NtDeleteKey(HANDLE key);
 
 namespace qxreg {
@@ -109,18 +109,9 @@ void ReadKey(HKEY key, ExactKey& node, int depth) {
 }
 
 // The key `name` (its length counts: a NUL inside is part of it) below
-// `parent`, opened as itself.
+// `parent`, opened as itself, to be emptied and deleted.
 LONG OpenExactly(HKEY parent, const std::wstring& name, qx::UniqueHKey& key) {
-    UNICODE_STRING counted;
-    counted.Buffer = const_cast<PWSTR>(name.data());
-    counted.Length = counted.MaximumLength = static_cast<USHORT>(name.size() * sizeof(wchar_t));
-    OBJECT_ATTRIBUTES attributes;
-    InitializeObjectAttributes(&attributes, &counted, OBJ_CASE_INSENSITIVE | OBJ_OPENLINK, parent, nullptr);
-    HANDLE handle = nullptr;
-    const NTSTATUS status = NtOpenKey(&handle, DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE, &attributes);
-    if (!NT_SUCCESS(status)) return static_cast<LONG>(RtlNtStatusToDosError(status));
-    key.reset(static_cast<HKEY>(handle));
-    return ERROR_SUCCESS;
+    return OpenExactSubkey(parent, name, DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE, key);
 }
 
 }  // namespace

@@ -16,13 +16,10 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 // The final path of a folder ("C:\windows\syswow64"), or empty when it
 // cannot be opened.
 std::string FinalFolderPath(const std::string& folder) {
-    qx::UniqueKernelHandle handle(CreateFileA(folder.c_str(), FILE_READ_ATTRIBUTES,
-                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (handle.get() == INVALID_HANDLE_VALUE) {
-        handle.release();
-        return std::string();
-    }
+    const qx::UniqueKernelHandle handle = qx::OwnedFileHandle(
+        CreateFileA(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle) return std::string();
     char path[MAX_PATH];
     const DWORD length = GetFinalPathNameByHandleA(handle.get(), path, MAX_PATH, FILE_NAME_NORMALIZED);
     if (length == 0 || length >= MAX_PATH) return std::string();

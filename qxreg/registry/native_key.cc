@@ -76,6 +76,10 @@ LONG OpenSubkeyAsItself(HKEY parent, const std::wstring& name, qx::UniqueHKey& k
         if (std::wmemchr(name.data(), L'\0', name.size())) return ERROR_INVALID_NAME;
         return RegOpenKeyExW(parent, name.c_str(), REG_OPTION_OPEN_LINK, KEY_READ, key.put());
     }
+    return OpenExactSubkey(parent, name, KEY_READ, key);
+}
+
+LONG OpenExactSubkey(HKEY parent, const std::wstring& name, ACCESS_MASK access, qx::UniqueHKey& key) {
     if (name.size() * sizeof(wchar_t) > 0xFFFE) return ERROR_INVALID_NAME;
     UNICODE_STRING counted;
     counted.Buffer = const_cast<PWSTR>(name.data());
@@ -83,7 +87,7 @@ LONG OpenSubkeyAsItself(HKEY parent, const std::wstring& name, qx::UniqueHKey& k
     OBJECT_ATTRIBUTES attributes;
     InitializeObjectAttributes(&attributes, &counted, OBJ_CASE_INSENSITIVE | kOpenLink, parent, nullptr);
     HANDLE opened = nullptr;
-    const NTSTATUS status = NtOpenKey(&opened, KEY_READ, &attributes);
+    const NTSTATUS status = NtOpenKey(&opened, access, &attributes);
     if (!NT_SUCCESS(status)) return static_cast<LONG>(RtlNtStatusToDosError(status));
     key.reset(static_cast<HKEY>(opened));
     return ERROR_SUCCESS;

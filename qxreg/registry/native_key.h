@@ -21,6 +21,10 @@ std::wstring KernelKeyName(HKEY key);
 // a predefined key, below which a name holding a NUL cannot be opened.
 LONG OpenSubkeyAsItself(HKEY parent, const std::wstring& name, qx::UniqueHKey& key);
 
+// Opens parent\name as itself with `access`, by its exact counted name (a
+// NUL inside is part of it); `parent` is an opened key, not a predefined one.
+LONG OpenExactSubkey(HKEY parent, const std::wstring& name, ACCESS_MASK access, qx::UniqueHKey& key);
+
 // One subkey of an opened key (not a predefined one), by index.
 struct SubkeyInfo {
     std::wstring name;           // exactly as stored

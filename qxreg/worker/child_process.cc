@@ -44,11 +44,10 @@ std::string WithoutCarriageReturns(const std::string& text) {
 ProcessOutcome RunProcess(const std::string& commandLine, DWORD timeoutMilliseconds) {
     ProcessOutcome outcome;
     Pipe out, err;
-    qx::UniqueKernelHandle input(
+    qx::UniqueKernelHandle input = qx::OwnedFileHandle(
         CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
-    if (!MakePipe(out) || !MakePipe(err) || input.get() == INVALID_HANDLE_VALUE) {
+    if (!MakePipe(out) || !MakePipe(err) || !input) {
         outcome.startError = GetLastError();
-        if (input.get() == INVALID_HANDLE_VALUE) input.release();
         return outcome;
     }
 

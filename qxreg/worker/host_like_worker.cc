@@ -24,13 +24,11 @@ std::string TempFolder() {
 
 void RemoveFolder(const std::string& folder) {
     WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
+    if (const auto search = qx::OwnedFileHandle<qx::UniqueFindHandle>(FindFirstFileA((folder + "\\*").c_str(), &found))) {
         do {
             if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
                 DeleteFileA((folder + "\\" + found.cFileName).c_str());
-        } while (FindNextFileA(search, &found));
-        FindClose(search);
+        } while (FindNextFileA(search.get(), &found));
     }
     RemoveDirectoryA(folder.c_str());
 }
@@ -44,16 +42,15 @@ bool ProcessRuns(DWORD id) {
 // named "qxreg worker <process id> <time>".
 void SweepLeftovers(const std::string& temp) {
     WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((temp + kFolderPrefix + "*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return;
+    const auto search = qx::OwnedFileHandle<qx::UniqueFindHandle>(FindFirstFileA((temp + kFolderPrefix + "*").c_str(), &found));
+    if (!search) return;
     std::vector<std::string> gone;
     do {
         if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
         char* end = nullptr;
         const unsigned long id = std::strtoul(found.cFileName + sizeof kFolderPrefix - 1, &end, 10);
         if (end && *end == ' ' && id != GetCurrentProcessId() && !ProcessRuns(id)) gone.push_back(temp + found.cFileName);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
+    } while (FindNextFileA(search.get(), &found));
     for (const std::string& folder : gone) RemoveFolder(folder);
 }
 

@@ -142,9 +142,8 @@ bool WorkerClient::Start(Worker& worker, std::string& error) {
         return false;
     }
     // What the module under test writes to stderr is not the tool's output.
-    qx::UniqueKernelHandle nul(
+    const qx::UniqueKernelHandle nul = qx::OwnedFileHandle(
         CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
-    if (nul.get() == INVALID_HANDLE_VALUE) nul.release();
 
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
